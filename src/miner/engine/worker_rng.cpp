@@ -8,6 +8,8 @@ namespace corvanite {
 
 namespace {
 
+constexpr int kDoubleRounds = 6;  // ChaCha12
+
 inline std::uint32_t rotl32(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 inline void quarter_round(std::uint32_t* x, int a, int b, int c, int d) {
@@ -21,7 +23,12 @@ inline void quarter_round(std::uint32_t* x, int a, int b, int c, int d) {
   x[b] = rotl32(x[b] ^ x[c], 7);
 }
 
-void chacha12_block(const std::uint32_t* key, std::uint64_t counter, std::uint32_t* out) {
+}  // namespace
+
+namespace detail {
+
+void chacha_block(const std::uint32_t (&key)[8], std::uint64_t counter, int double_rounds,
+                  std::uint32_t (&out)[16]) noexcept {
   std::uint32_t input[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};  // "expand 32-byte k"
   std::memcpy(input + 4, key, 32);
   input[12] = static_cast<std::uint32_t>(counter);
@@ -30,7 +37,7 @@ void chacha12_block(const std::uint32_t* key, std::uint64_t counter, std::uint32
   input[15] = 0;
   std::uint32_t x[16];
   std::memcpy(x, input, sizeof x);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < double_rounds; ++i) {
     quarter_round(x, 0, 4, 8, 12);
     quarter_round(x, 1, 5, 9, 13);
     quarter_round(x, 2, 6, 10, 14);
@@ -45,7 +52,7 @@ void chacha12_block(const std::uint32_t* key, std::uint64_t counter, std::uint32
   sodium_memzero(input, sizeof input);
 }
 
-}  // namespace
+}  // namespace detail
 
 void WorkerRng::set_key(const std::uint8_t (&key)[32]) noexcept {
   for (int i = 0; i < 8; ++i) {
@@ -58,7 +65,10 @@ void WorkerRng::set_key(const std::uint8_t (&key)[32]) noexcept {
 }
 
 void WorkerRng::refill() noexcept {
-  for (int b = 0; b < 4; ++b) chacha12_block(key_, counter_ + static_cast<std::uint64_t>(b), buffer_ + 16 * b);
+  for (int b = 0; b < 4; ++b) {
+    detail::chacha_block(key_, counter_ + static_cast<std::uint64_t>(b), kDoubleRounds,
+                         *reinterpret_cast<std::uint32_t(*)[16]>(buffer_ + 16 * b));
+  }
   counter_ += 4;
   position_ = 0;
 }

@@ -44,6 +44,13 @@ class WorkerRng {
 // Keys `rng` from 32 system random bytes mixed with the worker index (byte 0 ^= index bits 0-7,
 // byte 8 ^= bits 8-15). The bytes pass through the start of `scratch`, which is zeroed
 // afterwards either way. Answers false, with `rng` untouched, when the system gives no bytes.
+namespace detail {
+// One ChaCha block (key in words 4-11, 64-bit counter in 12-13, stream id 0); WorkerRng uses
+// six double rounds. Open for tests against other ChaCha implementations.
+void chacha_block(const std::uint32_t (&key)[8], std::uint64_t counter, int double_rounds,
+                  std::uint32_t (&out)[16]) noexcept;
+}  // namespace detail
+
 bool seed_worker_rng(std::size_t worker_index, WorkerScratch& scratch, WorkerRng& rng,
                      RandomSource source = &fill_system_random) noexcept;
 
