@@ -75,7 +75,9 @@ TEST(DrawPhrase, ThreeHundredEightyFourBytesAreDrawnAndOneMoreIsDropped) {
     WorkerScratch again{};
     DrawResult r = draw_phrase(rng, list, again);
     EXPECT_EQ(r, wanted == 384 ? DrawResult::drawn : DrawResult::dropped);
-    if (r == DrawResult::drawn) EXPECT_EQ(again.phrase_len, 384U);
+    if (r == DrawResult::drawn) {
+      EXPECT_EQ(again.phrase_len, 384U);
+    }
   }
 }
 

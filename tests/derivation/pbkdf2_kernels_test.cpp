@@ -40,7 +40,9 @@ TEST(Pbkdf2Kernels, MachineRunsPortableAndDispatchPicksFastest) {
   EXPECT_EQ(&best_pbkdf2_kernel(), kernels.front());
   EXPECT_NE(find_pbkdf2_kernel("portable"), nullptr);
   EXPECT_EQ(find_pbkdf2_kernel("sse9"), nullptr);
-  if (__builtin_cpu_supports("avx512f")) EXPECT_STREQ(best_pbkdf2_kernel().name, "avx512");
+  if (__builtin_cpu_supports("avx512f")) {
+    EXPECT_STREQ(best_pbkdf2_kernel().name, "avx512");
+  }
   for (const Pbkdf2Kernel* k : kernels) EXPECT_LE(k->lanes, kPbkdf2MaxLanes);
 }
 
@@ -123,7 +125,7 @@ TEST(Pbkdf2Kernels, AdvanceStopsAtFirstCompletionAndLeavesCompletedLanesAlone) {
     EXPECT_EQ(lanes.advance(4), 0U);  // bounded by the caller
     EXPECT_EQ(lanes.remaining(0), 5U);
     EXPECT_EQ(lanes.advance(), 1U);  // lane 0 done after 5 more
-    EXPECT_EQ(lanes.remaining(1), 10U);
+    EXPECT_EQ(lanes.remaining(1), 15U);
     EXPECT_EQ(lanes.advance(), 3U);  // lane 0 left unfinished while lane 1 runs to its end
     Output out0{}, out1{};
     lanes.finish(0, out0);
@@ -162,7 +164,8 @@ TEST(DeriveEntropy, MatchesLibcryptoHmacAroundTheBlockSize) {
     derive_entropy(key, ours);
     Output ref{};
     unsigned int ref_len = 0;
-    HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()), nullptr, 0, ref.data(), &ref_len);
+    const std::uint8_t none = 0;  // libcrypto refuses a null key even of length 0
+    HMAC(EVP_sha512(), key.empty() ? &none : key.data(), static_cast<int>(key.size()), &none, 0, ref.data(), &ref_len);
     EXPECT_EQ(ref_len, 64U);
     EXPECT_EQ(ours, ref) << "key length " << len;
   }

@@ -2,6 +2,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
