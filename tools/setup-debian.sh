@@ -13,6 +13,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev
   xvfb xauth dbus-x11
   age golang-go golang-filippo-age-dev golang-golang-x-crypto-dev golang-golang-x-sys-dev
+  chromium
 )
 
 sudo_cmd=()
