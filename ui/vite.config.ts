@@ -1,8 +1,9 @@
 import { defineConfig } from 'vitest/config';
 
 // The shell serves dist/ from its own origin and also loads it from a file table, so every
-// reference stays relative. The TON library is one on-demand chunk; the Buffer shim is its own
-// chunk that both the main script and the TON chunk import.
+// reference stays relative. The TON library is one on-demand chunk. The Buffer shim is a second
+// entry, so that it stays one chunk which both the main script and the TON chunk import, and the
+// bundler's own helpers go along with it instead of into a seventh file.
 export default defineConfig({
   base: './',
   oxc: { jsx: { runtime: 'automatic' } },
@@ -14,17 +15,7 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 1024,
     rolldownOptions: {
-      output: {
-        codeSplitting: {
-          groups: [
-            {
-              // The bundler's own helpers ride along with the shim that every chunk already imports.
-              name: 'polyfills',
-              test: /rolldown\/runtime|[\\/]node_modules[\\/](buffer|base64-js|ieee754)[\\/]|[\\/]src[\\/]polyfills\.ts$/,
-            },
-          ],
-        },
-      },
+      input: { index: 'index.html', polyfills: 'src/polyfills.ts' },
     },
   },
   test: {

@@ -95,6 +95,9 @@ async function open(setUp?: (page: Page) => Promise<unknown>): Promise<Watched> 
 describe('the built files', () => {
   it('have the entry page, the scripts, the stylesheet and the icon', () => {
     const assets = readdirSync(join(outDir, 'assets'));
+    // Exactly what the native build embeds: the page, its icon, three scripts and the stylesheet.
+    expect(readdirSync(outDir).sort()).toEqual(['assets', 'corvanite.png', 'index.html']);
+    expect(assets).toHaveLength(4);
     const named = (re: RegExp) => assets.filter((f) => re.test(f));
     expect(named(/^index-[\w-]+\.js$/)).toHaveLength(1);
     expect(named(/^tonconnect-[\w-]+\.js$/)).toHaveLength(1);
