@@ -50,7 +50,8 @@ void hkdf_sha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t
                  std::uint8_t out[32]) {
   std::uint8_t prk[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256_state st;
-  crypto_auth_hmacsha256_init(&st, salt.data(), salt.size());
+  static const std::uint8_t kNoSalt = 0;  // libsodium wants a pointer even for an empty key
+  crypto_auth_hmacsha256_init(&st, salt.empty() ? &kNoSalt : salt.data(), salt.size());
   crypto_auth_hmacsha256_update(&st, ikm.data(), ikm.size());
   crypto_auth_hmacsha256_final(&st, prk);
   crypto_auth_hmacsha256_init(&st, prk, sizeof prk);
@@ -239,36 +240,31 @@ std::optional<std::string> decrypt_payload(std::span<const std::uint8_t> payload
   if (payload.empty()) return "age payload has no chunk";
   std::size_t pos = 0;
   for (std::uint64_t counter = 0;; ++counter) {
-    const std::size_t left = payload.size() - pos;
-    const std::size_t size = std::min(left, kEncryptedChunkSize);
+    const std::size_t size = std::min(payload.size() - pos, kEncryptedChunkSize);
     const std::string chunk_name = "age payload chunk " + std::to_string(counter + 1);
     if (size < kTagSize) return chunk_name + " is truncated";
     if (size == kTagSize && counter > 0) return chunk_name + " is an empty final chunk";
-    bool last = size == left;
+    // A short chunk can only be the final one; a full one is tried as a middle chunk first.
+    bool final_chunk = size < kEncryptedChunkSize;
     std::uint8_t chunk_iv[12];
     const std::size_t base = plaintext.size();
     plaintext.resize(base + size - kTagSize);
-    unsigned long long opened = 0;
-    chunk_nonce(counter, last, chunk_iv);
-    int rc = crypto_aead_chacha20poly1305_ietf_decrypt(plaintext.data() + base, &opened, nullptr, payload.data() + pos,
+    chunk_nonce(counter, final_chunk, chunk_iv);
+    int rc = crypto_aead_chacha20poly1305_ietf_decrypt(plaintext.data() + base, nullptr, nullptr, payload.data() + pos,
                                                        size, nullptr, 0, chunk_iv, key.data());
-    if (rc != 0 && !last) {
-      // A full chunk marked final followed by more data: authentic, but the stream is malformed.
+    if (rc != 0 && !final_chunk) {
+      final_chunk = true;
       chunk_nonce(counter, true, chunk_iv);
-      rc = crypto_aead_chacha20poly1305_ietf_decrypt(plaintext.data() + base, &opened, nullptr, payload.data() + pos,
+      rc = crypto_aead_chacha20poly1305_ietf_decrypt(plaintext.data() + base, nullptr, nullptr, payload.data() + pos,
                                                      size, nullptr, 0, chunk_iv, key.data());
-      if (rc == 0) {
-        sodium_memzero(plaintext.data() + base, size - kTagSize);
-        plaintext.resize(base);
-        return "age payload has data after its final chunk";
-      }
     }
     if (rc != 0) {
       plaintext.resize(base);
       return chunk_name + " failed authentication";
     }
     pos += size;
-    if (last) return std::nullopt;
+    if (final_chunk) return pos == payload.size() ? std::nullopt : std::optional<std::string>("age payload has data after its final chunk");
+    if (pos == payload.size()) return "age payload ends without its final chunk";
   }
 }
 

@@ -1,6 +1,6 @@
 # The vault key and the vault file: age v1 (scrypt) around one LZ4 block of the vault state.
-pkg_check_modules(CORVANITE_SODIUM REQUIRED IMPORTED_TARGET libsodium)
-pkg_check_modules(CORVANITE_LZ4 REQUIRED IMPORTED_TARGET liblz4)
+pkg_check_modules(CORVANITE_SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+pkg_check_modules(CORVANITE_LZ4 REQUIRED IMPORTED_TARGET GLOBAL liblz4)
 add_library(corvanite_vault_format STATIC
   ${CMAKE_CURRENT_LIST_DIR}/secure_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/age_base64.cpp

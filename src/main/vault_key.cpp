@@ -14,7 +14,7 @@ SecureBytes hash_vault_password(std::span<const std::uint8_t> password) {
   crypto_hash_sha256_init(&st);
   crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(settings::kVaultKeyPrefix.data()),
                             settings::kVaultKeyPrefix.size());
-  crypto_hash_sha256_update(&st, password.data(), password.size());
+  if (!password.empty()) crypto_hash_sha256_update(&st, password.data(), password.size());
   SecureBytes key(crypto_hash_sha256_BYTES);
   crypto_hash_sha256_final(&st, key.data());
   sodium_memzero(&st, sizeof st);
