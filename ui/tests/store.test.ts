@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { emptyMiningStats, type FoundAddress, type MinerConfig, type MiningStats } from '../src/records';
 import {
-  BENCHMARK_ONLY_IN_DESKTOP, GENERATOR_NOT_CONNECTED, GENERATOR_ONLY_IN_DESKTOP, GeneratorStore,
+  BENCHMARK_ONLY_IN_DESKTOP, GENERATOR_NOT_CONNECTED, GENERATOR_ONLY_IN_DESKTOP, GeneratorStore, localizeGeneratorText,
 } from '../src/store/generatorStore';
 import { FakeBridge } from './helpers/fakeBridge';
 
@@ -255,5 +255,16 @@ describe('outside the desktop shell', () => {
     await s.loadFound();
     expect(s.getState()).toBe(before);
     expect(bridge.calls).toEqual([]);
+  });
+});
+
+describe('localizeGeneratorText', () => {
+  it.each([GENERATOR_NOT_CONNECTED, GENERATOR_ONLY_IN_DESKTOP, BENCHMARK_ONLY_IN_DESKTOP])('has a Russian form of %j', (text) => {
+    expect(localizeGeneratorText(text, 'en')).toBe(text);
+    expect(localizeGeneratorText(text, 'ru')).toMatch(/[А-Яа-я]/);
+  });
+
+  it('leaves a native error as it came', () => {
+    expect(localizeGeneratorText('A generation session is already running', 'ru')).toBe('A generation session is already running');
   });
 });

@@ -1,6 +1,7 @@
 // The single store of generator state. Every generator command passes through its actions.
 import { desktopBridge, type Bridge } from '../bridge';
 import { clampInt } from '../pattern/format';
+import type { Language } from '../shell/i18n';
 import {
   emptyMiningStats, type BenchmarkRow, type FoundAddress, type MinerConfig, type MiningStats,
 } from '../records';
@@ -20,6 +21,19 @@ export const GENERATOR_NOT_CONNECTED =
 export const GENERATOR_ONLY_IN_DESKTOP = 'The local generator is available only inside the desktop app.';
 export const BENCHMARK_ONLY_IN_DESKTOP = 'The benchmark is available only inside the desktop app.';
 export const PATTERN_IS_EMPTY = 'Pattern is empty.';
+
+// The store has no language of its own; the screen that shows its error picks the Russian form here.
+const RUSSIAN: Record<string, string> = {
+  [GENERATOR_NOT_CONNECTED]:
+    'Локальный генератор не подключен. Запусти десктопное приложение командой tools/run.sh или открой установленное приложение Corvanite.',
+  [GENERATOR_ONLY_IN_DESKTOP]: 'Локальный генератор доступен только в десктопном приложении.',
+  [BENCHMARK_ONLY_IN_DESKTOP]: 'Бенчмарк доступен только в десктопном приложении.',
+};
+
+/** The store's own texts in the interface language; any other text (a native error) as it is. */
+export function localizeGeneratorText(text: string, language: Language): string {
+  return language === 'ru' ? RUSSIAN[text] ?? text : text;
+}
 export const BENCHMARK_SECONDS = 3;
 
 type Listener = () => void;
