@@ -8,10 +8,10 @@ import { MessageLine } from './MessageLine';
 import { NavBar, tabLabel } from './NavBar';
 import { TopBar } from './TopBar';
 import { texts, type Language } from './i18n';
-import {
-  announceFound as announce, BUILD_VERSION, copyText as copy, fetchAppVersion, installFullscreenKey,
-  openExternal as open, setUpWindow,
-} from './nativeShell';
+import { announceFound as announce } from './announceFound';
+import { copyText as copy } from './copyText';
+import { openExternal as open } from './openExternal';
+import { BUILD_VERSION, fetchAppVersion, installFullscreenKey, setUpWindow } from './windowControl';
 import { readLanguage, readTheme, writeLanguage, writeTheme, type Theme } from './preferences';
 
 export const STATS_POLL_MS = 500;
