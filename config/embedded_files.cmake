@@ -4,10 +4,14 @@
 set(CORVANITE_UI_DIST "${PROJECT_SOURCE_DIR}/ui/dist" CACHE PATH "The interface's build output folder")
 file(GLOB_RECURSE _ui_dist_files LIST_DIRECTORIES false CONFIGURE_DEPENDS "${CORVANITE_UI_DIST}/*")
 set(_embedded_source "${CMAKE_CURRENT_BINARY_DIR}/generated/embedded_assets_data.cpp")
+# The list of files changes (and so reruns the generator) when a file goes away, too.
+string(REPLACE ";" "\n" _ui_dist_listing "${_ui_dist_files}")
+set(_ui_dist_list "${CMAKE_CURRENT_BINARY_DIR}/generated/ui_dist_files.txt")
+file(CONFIGURE OUTPUT "${_ui_dist_list}" CONTENT "${_ui_dist_listing}\n" @ONLY)
 add_custom_command(
   OUTPUT "${_embedded_source}"
   COMMAND corvanite-embed-assets "${CORVANITE_UI_DIST}" "${_embedded_source}"
-  DEPENDS corvanite-embed-assets ${_ui_dist_files}
+  DEPENDS corvanite-embed-assets "${_ui_dist_list}" ${_ui_dist_files}
   COMMENT "Embedding the interface files from ${CORVANITE_UI_DIST}"
   VERBATIM)
 
