@@ -171,6 +171,57 @@ TEST(DeriveEntropy, MatchesLibcryptoHmacAroundTheBlockSize) {
   }
 }
 
+// The batched entropy: each lane hashes its own key for its own number of blocks.
+TEST(DeriveEntropies, EveryKernelMatchesLibcryptoForMixedKeyLengths) {
+  std::mt19937_64 gen(7);
+  const std::size_t lengths[] = {150, 0, 128, 129, 384, 64, 111, 112, 239, 240, 255, 256, 200, 1, 300};
+  std::vector<std::vector<std::uint8_t>> keys;
+  std::vector<Output> expected;
+  for (std::size_t len : lengths) {
+    keys.push_back(random_bytes(gen, len));
+    const std::uint8_t none = 0;
+    unsigned int ref_len = 0;
+    expected.emplace_back();
+    HMAC(EVP_sha512(), keys.back().empty() ? &none : keys.back().data(), static_cast<int>(len), &none, 0,
+         expected.back().data(), &ref_len);
+  }
+  std::vector<std::span<const std::uint8_t>> spans(keys.begin(), keys.end());
+  for (const Pbkdf2Kernel* kernel : testing::supported_kernels()) {
+    std::vector<Output> got(keys.size());
+    std::vector<std::uint8_t*> outs;
+    for (auto& g : got) outs.push_back(g.data());
+    derive_entropies(spans, outs.data(), *kernel);
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(got[i], expected[i]) << kernel->name << " key " << lengths[i];
+  }
+}
+
+TEST(Pbkdf2Kernels, StartLanesMatchesStartingOneLaneAtATime) {
+  std::mt19937_64 gen(8);
+  for (const Pbkdf2Kernel* kernel : testing::supported_kernels()) {
+    for (std::size_t salt_len : {0UL, 16UL, 107UL}) {
+      Pbkdf2Lanes lanes(*kernel);
+      std::vector<std::vector<std::uint8_t>> passwords;
+      std::span<const std::uint8_t> by_lane[kPbkdf2MaxLanes];
+      for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
+        passwords.push_back(random_bytes(gen, lane % 3 == 2 ? 130 : 64));
+      }
+      for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) by_lane[lane] = passwords[lane];
+      auto salt = random_bytes(gen, salt_len);
+      // Lane 0 runs already; the rest start together.
+      lanes.start(0, passwords[0], salt, 12);
+      std::uint32_t rest = ((1U << lanes.lane_count()) - 1) & ~1U;
+      lanes.start_lanes(rest, by_lane, salt, 12);
+      EXPECT_EQ(lanes.busy_mask(), (1U << lanes.lane_count()) - 1);
+      lanes.advance();
+      for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
+        Output out{};
+        lanes.finish(lane, out);
+        EXPECT_EQ(out, openssl_pbkdf2(passwords[lane], salt, 12)) << kernel->name << " lane " << lane;
+      }
+    }
+  }
+}
+
 TEST(BasicSeedCheck, PassesExactlyWhenTheFirstByteIsZero) {
   Output out{};
   EXPECT_TRUE(basic_seed_output_passes(out));

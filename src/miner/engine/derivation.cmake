@@ -9,9 +9,8 @@ target_include_directories(corvanite_mnemonic_wordlist PUBLIC ${PROJECT_SOURCE_D
 
 # Each SIMD kernel gets its own instruction set; the rest of the binary runs on any x86-64, and
 # the kernel is chosen at run time from the CPU's features.
-# (GCC 12 takes the undefined pass-through operand of the AVX-512 rotate for an uninitialised read.)
 set(_corvanite_kernel_dir ${CMAKE_CURRENT_LIST_DIR})
-set_source_files_properties(${_corvanite_kernel_dir}/pbkdf2_kernel_avx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f;-Wno-maybe-uninitialized")
+set_source_files_properties(${_corvanite_kernel_dir}/pbkdf2_kernel_avx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f")
 set_source_files_properties(${_corvanite_kernel_dir}/pbkdf2_kernel_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
 
 add_library(corvanite_pbkdf2 STATIC

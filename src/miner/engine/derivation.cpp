@@ -15,6 +15,11 @@ void derive_entropy(std::span<const std::uint8_t> phrase, std::span<std::uint8_t
   sodium_memzero(&key, sizeof key);
 }
 
+void derive_entropies(std::span<const std::span<const std::uint8_t>> phrases, std::uint8_t* const* entropies,
+                      const Pbkdf2Kernel& kernel) noexcept {
+  hmac_sha512_empty_message_lanes(kernel, phrases, entropies);
+}
+
 bool basic_seed_check(std::span<const std::uint8_t, 64> entropy, std::span<std::uint8_t, 64> kdf_output) noexcept {
   pbkdf2_hmac_sha512_single(entropy, salt_bytes(kBasicSeedSalt), kBasicSeedIterations, kdf_output.data());
   return basic_seed_output_passes(kdf_output);

@@ -22,6 +22,11 @@ inline std::span<const std::uint8_t> salt_bytes(std::string_view salt) noexcept 
 // entropy = HMAC-SHA512(key = phrase, message = empty).
 void derive_entropy(std::span<const std::uint8_t> phrase, std::span<std::uint8_t, 64> entropy) noexcept;
 
+// derive_entropy for many phrases at once, on the SIMD lanes of `kernel`; entropies[i] gets the
+// 64 bytes of phrases[i].
+void derive_entropies(std::span<const std::span<const std::uint8_t>> phrases, std::uint8_t* const* entropies,
+                      const Pbkdf2Kernel& kernel = best_pbkdf2_kernel()) noexcept;
+
 // Whether a basic-seed check output passes: byte 0 is zero, the rest plays no part.
 inline bool basic_seed_output_passes(std::span<const std::uint8_t, 64> kdf_output) noexcept {
   return kdf_output[0] == 0;

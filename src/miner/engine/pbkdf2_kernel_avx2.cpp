@@ -45,5 +45,10 @@ void pbkdf2_advance_avx2(Pbkdf2LaneState& state, std::uint32_t iterations) noexc
   Pbkdf2Loop<Avx2Ops>::run(state, iterations);
 }
 
+void sha512_compress_avx2(const std::uint64_t (*start)[kPbkdf2MaxLanes], const std::uint64_t (*block)[kPbkdf2MaxLanes],
+                        std::uint64_t (*out)[kPbkdf2MaxLanes]) noexcept {
+  Pbkdf2Loop<Avx2Ops>::compress_block(start, block, out);
+}
+
 }  // namespace detail
 }  // namespace corvanite

@@ -19,9 +19,11 @@ struct Avx512Ops {
   static CORVANITE_INLINE V ch(V e, V f, V g) { return _mm512_ternarylogic_epi64(e, f, g, 0xCA); }
   static CORVANITE_INLINE V maj(V a, V b, V c) { return _mm512_ternarylogic_epi64(a, b, c, 0xE8); }
   template <int N>
-  static CORVANITE_INLINE V rotr(V x) { return _mm512_ror_epi64(x, N); }
+  // The masked forms with a full mask are the plain instructions; the unmasked intrinsics trip GCC 12's
+  // uninitialised-value warnings on its undefined pass-through operand.
+  static CORVANITE_INLINE V rotr(V x) { return _mm512_mask_ror_epi64(x, 0xFF, x, N); }
   template <int N>
-  static CORVANITE_INLINE V shr(V x) { return _mm512_srli_epi64(x, N); }
+  static CORVANITE_INLINE V shr(V x) { return _mm512_mask_srli_epi64(x, 0xFF, x, N); }
 };
 
 }  // namespace
@@ -30,6 +32,11 @@ namespace detail {
 
 void pbkdf2_advance_avx512(Pbkdf2LaneState& state, std::uint32_t iterations) noexcept {
   Pbkdf2Loop<Avx512Ops>::run(state, iterations);
+}
+
+void sha512_compress_avx512(const std::uint64_t (*start)[kPbkdf2MaxLanes], const std::uint64_t (*block)[kPbkdf2MaxLanes],
+                        std::uint64_t (*out)[kPbkdf2MaxLanes]) noexcept {
+  Pbkdf2Loop<Avx512Ops>::compress_block(start, block, out);
 }
 
 }  // namespace detail

@@ -61,14 +61,15 @@ struct Pbkdf2Loop {
     h = Ops::add(t1, t2);
   }
 
-  // Message word t >= 16; terms that fall on a padding word are folded into one constant.
-  template <int T>
+  // Message word t >= 16. With `Fold`, words 8..15 are the fixed padding of a 64-byte message,
+  // and terms that fall on them are folded into one constant.
+  template <bool Fold, int T>
   static CORVANITE_INLINE V expand(const V* w) {
     constexpr int i2 = T - 2, i7 = T - 7, i15 = T - 15, i16 = T - 16;
-    constexpr bool p2 = T < 32 && kIsPaddingWord(i2);
-    constexpr bool p7 = T < 32 && kIsPaddingWord(i7);
-    constexpr bool p15 = T < 32 && kIsPaddingWord(i15);
-    constexpr bool p16 = T < 32 && kIsPaddingWord(i16);
+    constexpr bool p2 = Fold && T < 32 && kIsPaddingWord(i2);
+    constexpr bool p7 = Fold && T < 32 && kIsPaddingWord(i7);
+    constexpr bool p15 = Fold && T < 32 && kIsPaddingWord(i15);
+    constexpr bool p16 = Fold && T < 32 && kIsPaddingWord(i16);
     constexpr std::uint64_t folded = (p2 ? c_sigma1(kPaddingWord(i2)) : 0) + (p7 ? kPaddingWord(i7) : 0) +
                                      (p15 ? c_sigma0(kPaddingWord(i15)) : 0) + (p16 ? kPaddingWord(i16) : 0);
     static_assert(!(p2 && p16), "some word of the sum must be a message word");
@@ -85,21 +86,21 @@ struct Pbkdf2Loop {
     return sum;
   }
 
-  template <int T>
+  template <bool Fold, int T>
   static CORVANITE_INLINE void step(V* s, V* w) {
-    if constexpr (T < 8) {
+    if constexpr (T < 8 || (!Fold && T < 16)) {
       round<T>(s, Ops::add(w[T], Ops::set1(kSha512K[T])));
     } else if constexpr (T < 16) {
       round<T>(s, Ops::set1(kSha512K[T] + kPaddingWord(T)));
     } else {
-      w[T & 15] = expand<T>(w);
+      w[T & 15] = expand<Fold, T>(w);
       round<T>(s, Ops::add(w[T & 15], Ops::set1(kSha512K[T])));
     }
   }
 
-  template <int... T>
+  template <bool Fold, int... T>
   static CORVANITE_INLINE void all_rounds(V* s, V* w, std::integer_sequence<int, T...>) {
-    (step<T>(s, w), ...);
+    (step<Fold, T>(s, w), ...);
   }
 
   // out = compress(start, msg || padding) for a 64-byte message inside a 192-byte HMAC message.
@@ -110,8 +111,21 @@ struct Pbkdf2Loop {
       s[i] = Ops::load(start[i]);
       w[i] = msg[i];
     }
-    all_rounds(s, w, std::make_integer_sequence<int, 80>{});
+    all_rounds<true>(s, w, std::make_integer_sequence<int, 80>{});
     for (int i = 0; i < 8; ++i) out[i] = Ops::add(s[i], Ops::load(start[i]));
+  }
+
+  // out = compress(start, block) for any 128-byte block given as 16 native-order word rows.
+  static CORVANITE_INLINE void compress_block(const std::uint64_t (*start)[kPbkdf2MaxLanes],
+                                              const std::uint64_t (*block)[kPbkdf2MaxLanes],
+                                              std::uint64_t (*out)[kPbkdf2MaxLanes]) {
+    V s[8];
+    V w[16];
+    for (int i = 0; i < 8; ++i) s[i] = Ops::load(start[i]);
+    for (int i = 0; i < 16; ++i) w[i] = Ops::load(block[i]);
+    all_rounds<false>(s, w, std::make_integer_sequence<int, 80>{});
+    for (int i = 0; i < 8; ++i) Ops::store(out[i], Ops::add(s[i], Ops::load(start[i])));
+    for (int i = 0; i < 16; ++i) w[i] = V{};
   }
 
   static CORVANITE_INLINE void run(Pbkdf2LaneState& state, std::uint32_t iterations) {

@@ -70,5 +70,10 @@ void pbkdf2_advance_portable(Pbkdf2LaneState& state, std::uint32_t iterations) n
   Pbkdf2Loop<PortableOps>::run(state, iterations);
 }
 
+void sha512_compress_portable(const std::uint64_t (*start)[kPbkdf2MaxLanes], const std::uint64_t (*block)[kPbkdf2MaxLanes],
+                        std::uint64_t (*out)[kPbkdf2MaxLanes]) noexcept {
+  Pbkdf2Loop<PortableOps>::compress_block(start, block, out);
+}
+
 }  // namespace detail
 }  // namespace corvanite

@@ -14,9 +14,10 @@ namespace corvanite {
 namespace {
 
 constexpr Pbkdf2Kernel kKernels[] = {
-    {Pbkdf2KernelKind::avx512, "avx512", 8, &detail::pbkdf2_advance_avx512},
-    {Pbkdf2KernelKind::avx2, "avx2", 4, &detail::pbkdf2_advance_avx2},
-    {Pbkdf2KernelKind::portable, "portable", kPbkdf2PortableLanes, &detail::pbkdf2_advance_portable},
+    {Pbkdf2KernelKind::avx512, "avx512", 8, &detail::pbkdf2_advance_avx512, &detail::sha512_compress_avx512},
+    {Pbkdf2KernelKind::avx2, "avx2", 4, &detail::pbkdf2_advance_avx2, &detail::sha512_compress_avx2},
+    {Pbkdf2KernelKind::portable, "portable", kPbkdf2PortableLanes, &detail::pbkdf2_advance_portable,
+     &detail::sha512_compress_portable},
 };
 
 std::uint64_t load_be64(const std::uint8_t* p) {
@@ -30,6 +31,125 @@ void store_be64(std::uint8_t* p, std::uint64_t v) {
     p[i] = static_cast<std::uint8_t>(v);
     v >>= 8;
   }
+}
+
+std::uint64_t Sha512Iv(int w) { return sha512_initial_state().h[w]; }
+
+// Rows of lane values: 8 for a state, 16 for a message block.
+struct alignas(64) StateRows {
+  std::uint64_t r[8][kPbkdf2MaxLanes];
+};
+struct alignas(64) BlockRows {
+  std::uint64_t r[16][kPbkdf2MaxLanes];
+};
+
+void set_iv(StateRows& s) {
+  for (int w = 0; w < 8; ++w) {
+    for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) s.r[w][lane] = Sha512Iv(w);
+  }
+}
+
+// Block `index` of the padded SHA-512 message `m` (of `blocks` blocks in all).
+void padded_block(std::span<const std::uint8_t> m, std::size_t index, std::size_t blocks, std::uint8_t* out) {
+  std::memset(out, 0, kSha512BlockBytes);
+  std::size_t offset = index * kSha512BlockBytes;
+  if (offset < m.size()) std::memcpy(out, m.data() + offset, std::min(kSha512BlockBytes, m.size() - offset));
+  if (m.size() >= offset && m.size() < offset + kSha512BlockBytes) out[m.size() - offset] = 0x80;
+  if (index + 1 == blocks) {
+    std::uint64_t bits_high = static_cast<std::uint64_t>(m.size()) >> 61;
+    store_be64(out + kSha512BlockBytes - 16, bits_high);
+    store_be64(out + kSha512BlockBytes - 8, static_cast<std::uint64_t>(m.size()) << 3);
+  }
+}
+
+void block_to_lane(const std::uint8_t* bytes, std::size_t words, std::uint64_t (*rows)[kPbkdf2MaxLanes],
+                   std::size_t lane) {
+  for (std::size_t w = 0; w < words; ++w) rows[w][lane] = load_be64(bytes + 8 * w);
+}
+
+// The HMAC-SHA512 inner and outer states of each lane's key (lanes of `mask`, keys indexed by
+// lane). Keys longer than a block are hashed first, every lane for its own number of blocks.
+void hmac_prepare_lanes(const Pbkdf2Kernel& kernel, std::uint32_t mask, const std::span<const std::uint8_t>* keys,
+                        StateRows& inner, StateRows& outer) {
+  std::uint8_t padded[kPbkdf2MaxLanes][kSha512BlockBytes] = {};
+  std::size_t blocks[kPbkdf2MaxLanes] = {};
+  std::size_t most = 0;
+  for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+    if ((mask & (1U << lane)) == 0) continue;
+    if (keys[lane].size() > kSha512BlockBytes) {
+      blocks[lane] = (keys[lane].size() + 17 + kSha512BlockBytes - 1) / kSha512BlockBytes;
+      most = std::max(most, blocks[lane]);
+    } else {
+      std::memcpy(padded[lane], keys[lane].data(), keys[lane].size());
+    }
+  }
+  BlockRows block{};
+  StateRows next{};
+  if (most > 0) {
+    StateRows hash{};
+    set_iv(hash);
+    std::uint8_t bytes[kSha512BlockBytes];
+    for (std::size_t b = 0; b < most; ++b) {
+      for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+        if (b >= blocks[lane]) continue;
+        padded_block(keys[lane], b, blocks[lane], bytes);
+        block_to_lane(bytes, 16, block.r, lane);
+      }
+      kernel.compress(hash.r, block.r, next.r);
+      for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+        if (b >= blocks[lane]) continue;
+        for (int w = 0; w < 8; ++w) hash.r[w][lane] = next.r[w][lane];
+      }
+    }
+    for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+      if (blocks[lane] == 0) continue;
+      for (int w = 0; w < 8; ++w) store_be64(padded[lane] + 8 * w, hash.r[w][lane]);
+    }
+    sodium_memzero(bytes, sizeof bytes);
+    sodium_memzero(&hash, sizeof hash);
+  }
+  StateRows iv{};
+  set_iv(iv);
+  std::uint8_t pad_block[kSha512BlockBytes];
+  for (std::uint8_t pad : {std::uint8_t{0x36}, std::uint8_t{0x5C}}) {
+    for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
+      for (std::size_t i = 0; i < kSha512BlockBytes; ++i) pad_block[i] = padded[lane][i] ^ pad;
+      block_to_lane(pad_block, 16, block.r, lane);
+    }
+    kernel.compress(iv.r, block.r, pad == 0x36 ? inner.r : outer.r);
+  }
+  sodium_memzero(padded, sizeof padded);
+  sodium_memzero(pad_block, sizeof pad_block);
+  sodium_memzero(&block, sizeof block);
+  sodium_memzero(&next, sizeof next);
+}
+
+// out = HMAC digest of a message that fits in the rest of one block after the key block:
+// `message_rows` holds the padded final block of the inner hash.
+void hmac_finish_lanes(const Pbkdf2Kernel& kernel, const StateRows& inner, const StateRows& outer,
+                       const BlockRows& message_rows, StateRows& out) {
+  StateRows digest{};
+  kernel.compress(inner.r, message_rows.r, digest.r);
+  BlockRows block{};
+  for (int w = 0; w < 8; ++w) {
+    for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) block.r[w][lane] = digest.r[w][lane];
+  }
+  for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) {
+    block.r[8][lane] = 0x8000000000000000ULL;
+    block.r[15][lane] = (kSha512BlockBytes + kSha512DigestBytes) * 8;
+  }
+  kernel.compress(outer.r, block.r, out.r);
+  sodium_memzero(&digest, sizeof digest);
+  sodium_memzero(&block, sizeof block);
+}
+
+// The same final block on every lane: `message` (at most 111 bytes) after one key block.
+void same_message_rows(std::span<const std::uint8_t> message, BlockRows& rows) {
+  std::uint8_t bytes[kSha512BlockBytes] = {};
+  std::memcpy(bytes, message.data(), message.size());
+  bytes[message.size()] = 0x80;
+  store_be64(bytes + kSha512BlockBytes - 8, (kSha512BlockBytes + message.size()) * 8);
+  for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) block_to_lane(bytes, 16, rows.r, lane);
 }
 
 }  // namespace
@@ -104,6 +224,36 @@ void Pbkdf2Lanes::start(std::size_t lane, std::span<const std::uint8_t> password
   sodium_memzero(u1, sizeof u1);
 }
 
+void Pbkdf2Lanes::start_lanes(std::uint32_t lane_mask, const std::span<const std::uint8_t>* passwords,
+                              std::span<const std::uint8_t> salt, std::uint32_t iterations) noexcept {
+  assert((lane_mask & busy_) == 0 && (lane_mask >> kernel_->lanes) == 0);
+  assert(salt.size() <= kPbkdf2MaxSaltBytes && iterations >= 1);
+  if (lane_mask == 0) return;
+  StateRows inner{}, outer{}, u1{};
+  hmac_prepare_lanes(*kernel_, lane_mask, passwords, inner, outer);
+  std::uint8_t message[kPbkdf2MaxSaltBytes + 4];
+  std::memcpy(message, salt.data(), salt.size());
+  const std::uint8_t block_index[4] = {0, 0, 0, 1};
+  std::memcpy(message + salt.size(), block_index, 4);
+  BlockRows rows{};
+  same_message_rows(std::span<const std::uint8_t>(message, salt.size() + 4), rows);
+  hmac_finish_lanes(*kernel_, inner, outer, rows, u1);
+  for (std::size_t lane = 0; lane < kernel_->lanes; ++lane) {
+    if ((lane_mask & (1U << lane)) == 0) continue;
+    for (int w = 0; w < 8; ++w) {
+      state_.inner[w][lane] = inner.r[w][lane];
+      state_.outer[w][lane] = outer.r[w][lane];
+      state_.u[w][lane] = u1.r[w][lane];
+      state_.t[w][lane] = u1.r[w][lane];
+    }
+    remaining_[lane] = iterations - 1;
+  }
+  busy_ |= lane_mask;
+  sodium_memzero(&inner, sizeof inner);
+  sodium_memzero(&outer, sizeof outer);
+  sodium_memzero(&u1, sizeof u1);
+}
+
 std::uint32_t Pbkdf2Lanes::advance(std::uint32_t max_iterations) noexcept {
   std::uint32_t running = 0;
   std::uint32_t completed = 0;
@@ -162,6 +312,27 @@ void Pbkdf2Lanes::wipe() noexcept {
   sodium_memzero(&state_, sizeof state_);
   std::fill(std::begin(remaining_), std::end(remaining_), 0U);
   busy_ = 0;
+}
+
+void hmac_sha512_empty_message_lanes(const Pbkdf2Kernel& kernel, std::span<const std::span<const std::uint8_t>> keys,
+                                     std::uint8_t* const* outs) noexcept {
+  BlockRows empty{};
+  same_message_rows({}, empty);
+  for (std::size_t first = 0; first < keys.size(); first += kernel.lanes) {
+    std::size_t count = std::min(kernel.lanes, keys.size() - first);
+    std::uint32_t mask = (1U << count) - 1;
+    StateRows inner{}, outer{}, mac{};
+    std::span<const std::uint8_t> group[kPbkdf2MaxLanes];
+    for (std::size_t i = 0; i < count; ++i) group[i] = keys[first + i];
+    hmac_prepare_lanes(kernel, mask, group, inner, outer);
+    hmac_finish_lanes(kernel, inner, outer, empty, mac);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (int w = 0; w < 8; ++w) store_be64(outs[first + i] + 8 * w, mac.r[w][i]);
+    }
+    sodium_memzero(&inner, sizeof inner);
+    sodium_memzero(&outer, sizeof outer);
+    sodium_memzero(&mac, sizeof mac);
+  }
 }
 
 void run_pbkdf2_jobs(const Pbkdf2Kernel& kernel, std::span<const Pbkdf2Job> jobs) noexcept {

@@ -23,6 +23,9 @@
 //
 // - start() does the HMAC key set-up and the first iteration at once (single-buffer), so the
 //   lane set never keeps the password: the caller may wipe it right after the call.
+//   start_lanes() does the same for several lanes together on the SIMD lanes; use it to refill
+//   (the checks started together end together, so most refills are of many lanes), and
+//   hmac_sha512_empty_message_lanes() (derive_entropies) for the phrases' entropy.
 // - advance(max) runs n = min(max, fewest iterations left among busy lanes) iterations on every
 //   lane together, so it returns as soon as one lane has completed; passing a small `max` bounds
 //   the time of one call (e.g. to look at stop flags). It answers the mask of completed lanes
@@ -54,6 +57,10 @@ struct Pbkdf2Kernel {
   std::size_t lanes;
   // Runs `iterations` further iterations U_{i+1} = HMAC(P, U_i), T ^= U_{i+1} on lanes 0..lanes-1.
   void (*advance)(Pbkdf2LaneState& state, std::uint32_t iterations) noexcept;
+  // One SHA-512 compression on every lane: out = compress(start, block); rows of lane values,
+  // 8 state words and 16 message words (native order).
+  void (*compress)(const std::uint64_t (*start)[kPbkdf2MaxLanes], const std::uint64_t (*block)[kPbkdf2MaxLanes],
+                   std::uint64_t (*out)[kPbkdf2MaxLanes]) noexcept;
 };
 
 // Every kernel this build has, whether or not this CPU can run it.
@@ -84,6 +91,12 @@ class Pbkdf2Lanes {
   void start(std::size_t lane, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
              std::uint32_t iterations) noexcept;
 
+  // The same as start() on every lane of `lane_mask` at once (lane i takes passwords[i]), with the
+  // key set-up and the first iteration run on the SIMD lanes: for refilling many lanes, this is
+  // several times cheaper than one start() a lane.
+  void start_lanes(std::uint32_t lane_mask, const std::span<const std::uint8_t>* passwords,
+                   std::span<const std::uint8_t> salt, std::uint32_t iterations) noexcept;
+
   // Advances every busy, incomplete lane by the same number of iterations (see above) and answers
   // the mask of completed lanes. Answers 0 when no lane is busy.
   std::uint32_t advance(std::uint32_t max_iterations = UINT32_MAX) noexcept;
@@ -110,6 +123,11 @@ struct Pbkdf2Job {
   std::uint32_t iterations = 1;
   std::uint8_t* out = nullptr;  // 64 bytes
 };
+
+// HMAC-SHA512 with an empty message under each of `keys` (any lengths), computed on the lanes of
+// `kernel`: the TON entropy of many phrases at once. outs[i] receives 64 bytes.
+void hmac_sha512_empty_message_lanes(const Pbkdf2Kernel& kernel, std::span<const std::span<const std::uint8_t>> keys,
+                                     std::uint8_t* const* outs) noexcept;
 
 // Runs every job to completion on one lane set, refilling each lane as soon as its job is done.
 void run_pbkdf2_jobs(const Pbkdf2Kernel& kernel, std::span<const Pbkdf2Job> jobs) noexcept;
