@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libzip-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev
   xvfb xauth dbus-x11
-  age golang-go golang-filippo-age-dev golang-golang-x-crypto-dev golang-golang-x-sys-dev
+  python3 age golang-go golang-filippo-age-dev golang-golang-x-crypto-dev golang-golang-x-sys-dev
   chromium
 )
 

@@ -31,11 +31,13 @@ std::string describe_value(const json& value) {
   }
 }
 
-std::string in_key(std::string_view key) { return std::string(" for key `") + std::string(key) + "`"; }
+std::string in_key(std::string_view key) {
+  return key.empty() ? std::string() : std::string(" for key `") + std::string(key) + "`";
+}
 
 std::string type_error(const json& value, std::string_view expected, std::string_view key) {
   std::string message = "invalid type: " + describe_value(value) + ", expected " + std::string(expected);
-  if (!key.empty()) message += in_key(key);
+  message += in_key(key);
   return message;
 }
 
@@ -157,6 +159,31 @@ Read<PatternTargetInput> read_pattern_target_input(const json& value) {
 }
 
 }  // namespace
+
+Outcome<std::string> read_string_value(const json& value) { return read_text(value, ""); }
+
+Outcome<std::uint64_t> read_u64_value(const json& value) {
+  return read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "u64", "");
+}
+
+Outcome<std::uint8_t> read_u8_value(const json& value) {
+  auto number = read_unsigned(value, 255, "u8", "");
+  if (!number) return Outcome<std::uint8_t>::failure(number.error());
+  return static_cast<std::uint8_t>(*number);
+}
+
+Outcome<std::vector<std::string>> read_string_list_value(const json& value) {
+  using Result = Outcome<std::vector<std::string>>;
+  if (!value.is_array()) return Result::failure(type_error(value, "a sequence", ""));
+  std::vector<std::string> texts;
+  texts.reserve(value.size());
+  for (const auto& element : value) {
+    auto text = read_text(element, "");
+    if (!text) return Result::failure(text.error());
+    texts.push_back(std::move(*text));
+  }
+  return texts;
+}
 
 const char* describe_miner_config() { return "struct MinerConfig"; }
 const char* describe_pattern_target_input() { return "struct PatternTargetInput"; }
