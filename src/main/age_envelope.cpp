@@ -280,7 +280,7 @@ DecryptOutcome decrypt_with_passphrase(std::span<const std::uint8_t> file,
   const auto scrypt = parse_scrypt_stanza(only, max_work_factor, &error);
   if (!scrypt) return {Failure::header, error};
   SecureBytes file_key;
-  if (!unwrap_scrypt(*scrypt, passphrase, file_key)) return {Failure::no_match, "wrong passphrase"};
+  if (!unwrap_scrypt(*scrypt, passphrase, file_key)) return {Failure::no_match, std::string(kWrongPassphrase)};
   if (!verify_header_mac(file, *header, file_key)) return {Failure::hmac, "age header MAC does not match"};
   auto payload_error =
       decrypt_payload(file.subspan(header->payload_offset), std::span<const std::uint8_t, kNonceSize>(header->nonce),

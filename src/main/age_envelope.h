@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "secure_memory.h"
@@ -22,6 +23,8 @@ inline constexpr std::size_t kTagSize = 16;
 inline constexpr std::size_t kChunkSize = 65536;
 inline constexpr int kWriteWorkFactor = 19;
 inline constexpr int kMaxReadWorkFactor = 23;
+// The message of a scrypt stanza that the passphrase does not open.
+inline constexpr std::string_view kWrongPassphrase = "wrong passphrase";
 
 // Which layer refused a file; the public vectors name the same classes.
 enum class Failure { none, header, no_match, hmac, payload };

@@ -180,7 +180,8 @@ ReadOutcome decode_vault_file(std::span<const std::uint8_t> file, std::span<cons
     case age::Failure::none:
       break;
     case age::Failure::no_match:
-      return {std::nullopt, "wrong password, or the vault file is damaged (" + decrypted.message + ")"};
+      if (decrypted.message == age::kWrongPassphrase) return {std::nullopt, "wrong password, or the vault file is damaged"};
+      return {std::nullopt, "the vault file is damaged: " + decrypted.message};
     default:
       return {std::nullopt, "the vault file is damaged: " + decrypted.message};
   }

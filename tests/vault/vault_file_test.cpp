@@ -126,7 +126,7 @@ TEST(VaultFile, WrongPassphraseIsRefused) {
   for (const char* other : {"correct horse battery staple ", " correct horse battery staple", "", "x"}) {
     const auto read = decode_vault_file(file, hash_vault_password(other));
     EXPECT_FALSE(read.state);
-    EXPECT_TRUE(read.error.starts_with("wrong password")) << read.error;
+    EXPECT_EQ(read.error, "wrong password, or the vault file is damaged");
   }
 }
 
@@ -257,6 +257,35 @@ TEST(VaultFile, BrokenInnerLayersAreRefused) {
   const auto tagged_block = lz4::compress_block(tagged);
   EXPECT_EQ(decode_vault_file(wrap(Bytes(tagged_block.begin(), tagged_block.end())), key()).error,
             "the vault file is damaged: vault state has an optional tag of 2");
+}
+
+// Random damage anywhere in a small file: every variant is refused with a text, none crashes (this
+// suite also runs under AddressSanitizer).
+TEST(VaultFile, RandomDamageIsRefused) {
+  const Bytes file = encode(full_state());
+  std::mt19937 rng(2024);
+  for (int i = 0; i < 400; ++i) {
+    Bytes f = file;
+    switch (i % 4) {
+      case 0:
+        f[rng() % f.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+        break;
+      case 1:
+        f.erase(f.begin() + static_cast<std::ptrdiff_t>(rng() % f.size()));
+        break;
+      case 2:
+        f.insert(f.begin() + static_cast<std::ptrdiff_t>(rng() % f.size()), static_cast<std::uint8_t>(rng()));
+        break;
+      default:
+        f[rng() % f.size()] = static_cast<std::uint8_t>(rng());
+        f[rng() % f.size()] = static_cast<std::uint8_t>(rng());
+        break;
+    }
+    if (f == file) continue;
+    const auto read = decode_vault_file(f, key());
+    EXPECT_FALSE(read.state) << i;
+    EXPECT_FALSE(read.error.empty()) << i;
+  }
 }
 
 TEST(VaultFileOnDisk, FirstSaveCreatesTheDirectoryAndLeavesOnlyTheFile) {
