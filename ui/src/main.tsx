@@ -1,9 +1,10 @@
 import './polyfills';
 import './styles.css';
+import './screens.css';
 import { createRoot } from 'react-dom/client';
 import { boot } from './boot';
 import { desktopBridge } from './bridge';
-import { App } from './shell/App';
+import { Root, createScreens } from './Root';
 import { logStartup } from './startupLog';
 import { generatorStore } from './store/generatorStore';
 import { loadMnemonicWordList } from './ton/loadTonLibrary';
@@ -15,7 +16,7 @@ void boot({
   loadWordList: loadMnemonicWordList,
   render: () => {
     const root = document.getElementById('root');
-    if (root) createRoot(root).render(<App store={generatorStore} />);
+    if (root) createRoot(root).render(<Root store={generatorStore} screens={createScreens(generatorStore)} />);
   },
   target: window,
 });
