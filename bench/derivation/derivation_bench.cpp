@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -21,22 +21,30 @@
 namespace {
 
 using corvanite::Pbkdf2Kernel;
-using Clock = std::chrono::steady_clock;
 
-// Best rate seen per measurement name; Google Benchmark calls each function several times.
-std::map<std::string, double>& rates() {
-  static std::map<std::string, double> r;
-  return r;
+// Rate of the longest run per measurement name; Google Benchmark also makes short probing runs.
+struct Measured {
+  double rate = 0;
+  double seconds = 0;
+};
+std::map<std::string, Measured>& measured() {
+  static std::map<std::string, Measured> m;
+  return m;
 }
 
-void note_rate(const std::string& name, double per_second) {
-  double& r = rates()[name];
-  if (per_second > r) r = per_second;
+void note_rate(const std::string& name, double per_second, double seconds) {
+  Measured& m = measured()[name];
+  if (seconds >= m.seconds) m = {per_second, seconds};
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// Processor time of this thread: other processes sharing the core do not count against a run.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+double seconds_since(double start) { return cpu_seconds() - start; }
 
 // The kernel alone: every lane busy with a long job, advanced in 390-iteration steps as the
 // basic-seed checks would be.
@@ -45,7 +53,7 @@ void kernel_alone(benchmark::State& state, const Pbkdf2Kernel* kernel) {
   std::uint8_t password[64] = {1, 2, 3};
   constexpr std::uint32_t kStep = corvanite::kBasicSeedIterations;
   std::uint64_t iterations = 0;
-  auto start = Clock::now();
+  double start = cpu_seconds();
   for (auto _ : state) {
     for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
       if (lanes.idle_mask() & (1U << lane)) {
@@ -56,9 +64,10 @@ void kernel_alone(benchmark::State& state, const Pbkdf2Kernel* kernel) {
     lanes.advance(kStep);
     iterations += static_cast<std::uint64_t>(kStep) * lanes.lane_count();
   }
-  double rate = static_cast<double>(iterations) / seconds_since(start);
+  double seconds = seconds_since(start);
+  double rate = static_cast<double>(iterations) / seconds;
   state.counters["iter/s"] = rate;
-  note_rate(std::string("kernel ") + kernel->name, rate);
+  note_rate(std::string("kernel ") + kernel->name, rate, seconds);
 }
 
 void libcrypto_pbkdf2(benchmark::State& state) {
@@ -66,7 +75,7 @@ void libcrypto_pbkdf2(benchmark::State& state) {
   unsigned char out[64];
   constexpr int kIterations = 10000;
   std::uint64_t iterations = 0;
-  auto start = Clock::now();
+  double start = cpu_seconds();
   for (auto _ : state) {
     PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password), sizeof password,
                       reinterpret_cast<const unsigned char*>("TON default seed"), 16, kIterations, EVP_sha512(),
@@ -74,9 +83,10 @@ void libcrypto_pbkdf2(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
     iterations += kIterations;
   }
-  double rate = static_cast<double>(iterations) / seconds_since(start);
+  double seconds = seconds_since(start);
+  double rate = static_cast<double>(iterations) / seconds;
   state.counters["iter/s"] = rate;
-  note_rate("libcrypto", rate);
+  note_rate("libcrypto", rate, seconds);
 }
 
 std::vector<std::string> load_words() {
@@ -87,7 +97,8 @@ std::vector<std::string> load_words() {
 }
 
 // The whole path on one lane set: draw, entropy, basic-seed check, seed derivation for the phrases
-// that pass, public key and address, each lane refilled the moment its job ends.
+// that pass, public key and address. Lanes are refilled the moment their job ends; the checks
+// that end together are refilled together, their entropy and key set-up on the SIMD lanes.
 void whole_path(benchmark::State& state, const Pbkdf2Kernel* kernel) {
   static const auto list = corvanite::build_mnemonic_wordlist(load_words()).list;
   if (!list) {
@@ -103,65 +114,115 @@ void whole_path(benchmark::State& state, const Pbkdf2Kernel* kernel) {
     return;
   }
   std::uint64_t raw = 0, full = 0;
-  auto start_check = [&](std::size_t lane) {
-    corvanite::WorkerScratch& s = scratch[lane];
-    while (corvanite::draw_phrase(rng, *list, s) != corvanite::DrawResult::drawn) {
+  // Lane-iterations the jobs asked for; what is still left in the lanes at the end is taken off.
+  std::uint64_t work = 0;
+  std::span<const std::uint8_t> passwords[corvanite::kPbkdf2MaxLanes];
+  std::span<const std::uint8_t> phrases[corvanite::kPbkdf2MaxLanes];
+  std::uint8_t* entropies[corvanite::kPbkdf2MaxLanes];
+  std::size_t order[corvanite::kPbkdf2MaxLanes];
+  auto start_checks = [&](std::uint32_t mask) {
+    std::size_t n = 0;
+    for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
+      if ((mask & (1U << lane)) == 0) continue;
+      corvanite::WorkerScratch& s = scratch[lane];
+      while (corvanite::draw_phrase(rng, *list, s) != corvanite::DrawResult::drawn) {
+      }
+      ++raw;
+      phrases[n] = {s.phrase, s.phrase_len};
+      entropies[n] = s.entropy;
+      order[n++] = lane;
+      deriving[lane] = false;
     }
-    ++raw;
-    corvanite::derive_entropy({s.phrase, s.phrase_len}, s.entropy);
-    lanes.start(lane, s.entropy, corvanite::salt_bytes(corvanite::kBasicSeedSalt), corvanite::kBasicSeedIterations);
-    deriving[lane] = false;
+    corvanite::derive_entropies(std::span(phrases, n), entropies, *kernel);
+    for (std::size_t i = 0; i < n; ++i) passwords[order[i]] = scratch[order[i]].entropy;
+    lanes.start_lanes(mask, passwords, corvanite::salt_bytes(corvanite::kBasicSeedSalt),
+                      corvanite::kBasicSeedIterations);
+    work += static_cast<std::uint64_t>(n) * corvanite::kBasicSeedIterations;
   };
-  for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) start_check(lane);
 
-  auto start = Clock::now();
+  // The kernel alone, measured in turns with the path so both see the same machine.
+  corvanite::Pbkdf2Lanes alone(*kernel);
+  std::uint8_t alone_password[64] = {1};
+  for (std::size_t lane = 0; lane < alone.lane_count(); ++lane) {
+    alone.start(lane, alone_password, corvanite::salt_bytes(corvanite::kSeedSalt), 1U << 30);
+  }
+  double alone_seconds = 0;
+  std::uint64_t alone_work = 0;
+
+  double path_seconds = 0;
+  double start = cpu_seconds();
+  start_checks((1U << lanes.lane_count()) - 1);
+  path_seconds += seconds_since(start);
   for (auto _ : state) {
+    double t0 = cpu_seconds();
+    alone.advance(corvanite::kBasicSeedIterations);
+    double t1 = cpu_seconds();
+    alone_seconds += t1 - t0;
+    alone_work += static_cast<std::uint64_t>(corvanite::kBasicSeedIterations) * alone.lane_count();
     std::uint32_t done = lanes.advance();
+    bool check_ended = false;
     for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
       if ((done & (1U << lane)) == 0) continue;
       corvanite::WorkerScratch& s = scratch[lane];
       lanes.finish(lane, s.kdf_output);
-      if (!deriving[lane] && corvanite::basic_seed_output_passes(s.kdf_output)) {
-        lanes.start(lane, s.entropy, corvanite::salt_bytes(corvanite::kSeedSalt), corvanite::kSeedIterations);
-        deriving[lane] = true;
+      if (!deriving[lane]) {
+        check_ended = true;
+        if (corvanite::basic_seed_output_passes(s.kdf_output)) {
+          lanes.start(lane, s.entropy, corvanite::salt_bytes(corvanite::kSeedSalt), corvanite::kSeedIterations);
+          work += corvanite::kSeedIterations;
+          deriving[lane] = true;
+        }
         continue;
       }
-      if (deriving[lane]) {
-        std::memcpy(s.secret_seed, s.kdf_output, 32);
-        corvanite::derive_public_key(s.secret_seed, s.public_key);
-        corvanite::derive_wallet_address(s.public_key, s.address_text);
-        benchmark::DoNotOptimize(s.address_text);
-        ++full;
-      }
-      start_check(lane);
+      std::memcpy(s.secret_seed, s.kdf_output, 32);
+      corvanite::derive_public_key(s.secret_seed, s.public_key);
+      corvanite::derive_wallet_address(s.public_key, s.address_text);
+      benchmark::DoNotOptimize(s.address_text);
+      ++full;
+      deriving[lane] = false;
     }
+    // A derivation ends out of step with the checks; its lane waits for the checks' next end,
+    // so that every refill is one batch (a few hundred lane-iterations lost per address).
+    bool checks_running = false;
+    for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
+      if ((lanes.busy_mask() & (1U << lane)) && !deriving[lane]) checks_running = true;
+    }
+    if (check_ended || !checks_running) {
+      std::uint32_t idle = lanes.idle_mask();
+      if (idle != 0) start_checks(idle);
+    }
+    path_seconds += cpu_seconds() - t1;
   }
-  double elapsed = seconds_since(start);
-  // Work the jobs stand for: each drawn phrase is one check, each address one derivation.
-  double iterations = static_cast<double>(raw) * corvanite::kBasicSeedIterations +
-                      static_cast<double>(full) * corvanite::kSeedIterations;
+  double elapsed = path_seconds;
+  for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) work -= lanes.remaining(lane);
+  double iterations = static_cast<double>(work);
   state.counters["addresses/s"] = static_cast<double>(full) / elapsed;
   state.counters["raw/s"] = static_cast<double>(raw) / elapsed;
   state.counters["iter/s"] = iterations / elapsed;
-  note_rate(std::string("path ") + kernel->name, iterations / elapsed);
-  note_rate(std::string("addresses ") + kernel->name, static_cast<double>(full) / elapsed);
+  note_rate(std::string("path ") + kernel->name, iterations / elapsed, elapsed);
+  note_rate(std::string("alone ") + kernel->name, static_cast<double>(alone_work) / alone_seconds, elapsed);
+  state.counters["kernel iter/s"] = static_cast<double>(alone_work) / alone_seconds;
+  note_rate(std::string("addresses ") + kernel->name, static_cast<double>(full) / elapsed, elapsed);
   for (auto& s : scratch) corvanite::zeroize_worker_scratch(s);
 }
 
 void print_summary() {
-  auto& r = rates();
-  double lib = r["libcrypto"];
+  auto r = [](const std::string& name) { return measured()[name].rate; };
+  double lib = r("libcrypto");
   std::printf("\nPBKDF2-HMAC-SHA512 per core (iterations/s)\n");
   std::printf("  %-10s %14.0f\n", "libcrypto", lib);
   for (const Pbkdf2Kernel& k : corvanite::all_pbkdf2_kernels()) {
     if (!corvanite::pbkdf2_kernel_supported(k)) continue;
     std::string name = k.name;
-    double kern = r["kernel " + name];
-    double path = r["path " + name];
+    double kern = r("kernel " + name);
+    double path = r("path " + name);
+    double alone = r("alone " + name);
     std::printf("  %-10s %14.0f  %.2fx libcrypto", k.name, kern, lib > 0 ? kern / lib : 0.0);
     if (path > 0) {
-      std::printf("  | whole path %14.0f (%.1f%% of the kernel), %.1f addresses/s", path, 100.0 * path / kern,
-                  r["addresses " + name]);
+      // About 256 checks of 390 iterations and one derivation of 100,000 per address.
+      double per_address = 256.0 * corvanite::kBasicSeedIterations + corvanite::kSeedIterations;
+      std::printf("  | whole path %14.0f (%.1f%% of the kernel run in turns with it), %.1f addresses/s (expected %.1f)",
+                  path, 100.0 * path / alone, r("addresses " + name), path / per_address);
     }
     std::printf("\n");
   }

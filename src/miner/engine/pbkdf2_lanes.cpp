@@ -49,51 +49,53 @@ void set_iv(StateRows& s) {
   }
 }
 
-// Block `index` of the padded SHA-512 message `m` (of `blocks` blocks in all).
-void padded_block(std::span<const std::uint8_t> m, std::size_t index, std::size_t blocks, std::uint8_t* out) {
-  std::memset(out, 0, kSha512BlockBytes);
-  std::size_t offset = index * kSha512BlockBytes;
-  if (offset < m.size()) std::memcpy(out, m.data() + offset, std::min(kSha512BlockBytes, m.size() - offset));
-  if (m.size() >= offset && m.size() < offset + kSha512BlockBytes) out[m.size() - offset] = 0x80;
-  if (index + 1 == blocks) {
-    std::uint64_t bits_high = static_cast<std::uint64_t>(m.size()) >> 61;
-    store_be64(out + kSha512BlockBytes - 16, bits_high);
-    store_be64(out + kSha512BlockBytes - 8, static_cast<std::uint64_t>(m.size()) << 3);
+// Word `w` of block `index` of the padded SHA-512 message `m` (of `blocks` blocks in all).
+std::uint64_t padded_word(std::span<const std::uint8_t> m, std::size_t index, std::size_t blocks, std::size_t w) {
+  std::size_t pos = index * kSha512BlockBytes + 8 * w;
+  if (pos + 8 <= m.size()) return load_be64(m.data() + pos);
+  if (index + 1 == blocks && w >= 14) {
+    return w == 14 ? static_cast<std::uint64_t>(m.size()) >> 61 : static_cast<std::uint64_t>(m.size()) << 3;
   }
-}
-
-void block_to_lane(const std::uint8_t* bytes, std::size_t words, std::uint64_t (*rows)[kPbkdf2MaxLanes],
-                   std::size_t lane) {
-  for (std::size_t w = 0; w < words; ++w) rows[w][lane] = load_be64(bytes + 8 * w);
+  std::uint64_t v = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    std::size_t at = pos + k;
+    std::uint8_t byte = at < m.size() ? m[at] : at == m.size() ? 0x80 : 0;
+    v = (v << 8) | byte;
+  }
+  return v;
 }
 
 // The HMAC-SHA512 inner and outer states of each lane's key (lanes of `mask`, keys indexed by
 // lane). Keys longer than a block are hashed first, every lane for its own number of blocks.
 void hmac_prepare_lanes(const Pbkdf2Kernel& kernel, std::uint32_t mask, const std::span<const std::uint8_t>* keys,
                         StateRows& inner, StateRows& outer) {
-  std::uint8_t padded[kPbkdf2MaxLanes][kSha512BlockBytes] = {};
+  BlockRows key{};  // each lane's zero-padded key, as words
   std::size_t blocks[kPbkdf2MaxLanes] = {};
   std::size_t most = 0;
   for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
     if ((mask & (1U << lane)) == 0) continue;
-    if (keys[lane].size() > kSha512BlockBytes) {
-      blocks[lane] = (keys[lane].size() + 17 + kSha512BlockBytes - 1) / kSha512BlockBytes;
+    std::span<const std::uint8_t> k = keys[lane];
+    if (k.size() > kSha512BlockBytes) {
+      blocks[lane] = (k.size() + 17 + kSha512BlockBytes - 1) / kSha512BlockBytes;
       most = std::max(most, blocks[lane]);
-    } else {
-      std::memcpy(padded[lane], keys[lane].data(), keys[lane].size());
+      continue;
+    }
+    std::size_t w = 0;
+    for (; 8 * w + 8 <= k.size(); ++w) key.r[w][lane] = load_be64(k.data() + 8 * w);
+    if (8 * w < k.size()) {
+      std::uint64_t v = 0;
+      for (std::size_t b = 0; b < 8; ++b) v = (v << 8) | (8 * w + b < k.size() ? k[8 * w + b] : 0);
+      key.r[w][lane] = v;
     }
   }
   BlockRows block{};
-  StateRows next{};
   if (most > 0) {
-    StateRows hash{};
+    StateRows hash{}, next{};
     set_iv(hash);
-    std::uint8_t bytes[kSha512BlockBytes];
     for (std::size_t b = 0; b < most; ++b) {
       for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
         if (b >= blocks[lane]) continue;
-        padded_block(keys[lane], b, blocks[lane], bytes);
-        block_to_lane(bytes, 16, block.r, lane);
+        for (std::size_t w = 0; w < 16; ++w) block.r[w][lane] = padded_word(keys[lane], b, blocks[lane], w);
       }
       kernel.compress(hash.r, block.r, next.r);
       for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
@@ -103,25 +105,21 @@ void hmac_prepare_lanes(const Pbkdf2Kernel& kernel, std::uint32_t mask, const st
     }
     for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
       if (blocks[lane] == 0) continue;
-      for (int w = 0; w < 8; ++w) store_be64(padded[lane] + 8 * w, hash.r[w][lane]);
+      for (int w = 0; w < 8; ++w) key.r[w][lane] = hash.r[w][lane];
     }
-    sodium_memzero(bytes, sizeof bytes);
     sodium_memzero(&hash, sizeof hash);
+    sodium_memzero(&next, sizeof next);
   }
   StateRows iv{};
   set_iv(iv);
-  std::uint8_t pad_block[kSha512BlockBytes];
-  for (std::uint8_t pad : {std::uint8_t{0x36}, std::uint8_t{0x5C}}) {
-    for (std::size_t lane = 0; lane < kernel.lanes; ++lane) {
-      for (std::size_t i = 0; i < kSha512BlockBytes; ++i) pad_block[i] = padded[lane][i] ^ pad;
-      block_to_lane(pad_block, 16, block.r, lane);
+  for (std::uint64_t pad : {0x3636363636363636ULL, 0x5C5C5C5C5C5C5C5CULL}) {
+    for (int w = 0; w < 16; ++w) {
+      for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) block.r[w][lane] = key.r[w][lane] ^ pad;
     }
-    kernel.compress(iv.r, block.r, pad == 0x36 ? inner.r : outer.r);
+    kernel.compress(iv.r, block.r, pad == 0x3636363636363636ULL ? inner.r : outer.r);
   }
-  sodium_memzero(padded, sizeof padded);
-  sodium_memzero(pad_block, sizeof pad_block);
+  sodium_memzero(&key, sizeof key);
   sodium_memzero(&block, sizeof block);
-  sodium_memzero(&next, sizeof next);
 }
 
 // out = HMAC digest of a message that fits in the rest of one block after the key block:
@@ -149,7 +147,10 @@ void same_message_rows(std::span<const std::uint8_t> message, BlockRows& rows) {
   std::memcpy(bytes, message.data(), message.size());
   bytes[message.size()] = 0x80;
   store_be64(bytes + kSha512BlockBytes - 8, (kSha512BlockBytes + message.size()) * 8);
-  for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) block_to_lane(bytes, 16, rows.r, lane);
+  for (int w = 0; w < 16; ++w) {
+    std::uint64_t v = load_be64(bytes + 8 * w);
+    for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) rows.r[w][lane] = v;
+  }
 }
 
 }  // namespace
