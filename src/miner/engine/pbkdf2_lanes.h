@@ -3,40 +3,54 @@
 // Multi-buffer PBKDF2-HMAC-SHA512: many independent jobs advanced together, one SIMD lane each.
 //
 // A job is one PBKDF2-HMAC-SHA512 computation with a 64-byte output (one PBKDF2 block): its
-// own password (any length; the TON entropy is 64 bytes), its own salt (at most 107 bytes, one
-// SHA-512 block with the block index and padding) and its own iteration count (>= 1), e.g. a
-// 390-iteration basic-seed check beside a 100,000-iteration seed derivation.
+// own password (any length; the TON entropy is 64 bytes), its own salt (at most 107 bytes: one
+// SHA-512 block with the block index and padding) and its own iteration count (>= 1): a
+// 390-iteration basic-seed check beside a 100,000-iteration seed derivation, for instance.
 //
-// How a search worker drives it (no lane idles):
+// How a search worker drives it (one Pbkdf2Lanes per worker thread; per lane, the worker keeps
+// that lane's phrase, word indices and entropy, e.g. one WorkerScratch per lane):
 //
-//   Pbkdf2Lanes lanes(best_pbkdf2_kernel());          // or a kernel chosen by name
-//   for (size_t i = 0; i < lanes.lane_count(); ++i)
-//     lanes.start(i, entropy_of_new_phrase(i), kBasicSeedSalt, kBasicSeedIterations);
+//   Pbkdf2Lanes lanes(best_pbkdf2_kernel());
+//   refill(lanes.idle_mask());                    // see below
 //   for (;;) {
-//     std::uint32_t done = lanes.advance();           // runs until at least one lane completes
+//     std::uint32_t done = lanes.advance();       // runs until at least one lane completes
+//     bool check_ended = false;
 //     for each bit i of done:
 //       std::uint8_t out[64];
-//       lanes.finish(i, out);                         // output taken, lane wiped and idle
-//       ...  a passed check:  lanes.start(i, same entropy, kSeedSalt, kSeedIterations);
-//            anything else:   lanes.start(i, entropy of the next phrase, kBasicSeedSalt, 390);
+//       lanes.finish(i, out);                     // output taken; lane wiped and idle
+//       if lane i ran a check:
+//         check_ended = true;
+//         if (basic_seed_output_passes(out))       // basic attempt: derive on the same lane
+//           lanes.start(i, entropy[i], salt_bytes(kSeedSalt), kSeedIterations);
+//       else:                                      // out[0..32] is the secret seed
+//         derive_public_key, derive_wallet_address, match (full attempt); lane i stays idle
+//     if (check_ended || no busy lane runs a check) refill(lanes.idle_mask());
 //   }
 //
-// - start() does the HMAC key set-up and the first iteration at once (single-buffer), so the
+//   refill(mask): for each lane of mask draw a phrase (raw attempt), then
+//     derive_entropies(those phrases) and
+//     lanes.start_lanes(mask, entropies by lane, salt_bytes(kBasicSeedSalt), kBasicSeedIterations).
+//
+// Why refill like that: the checks started together end together, so refilling them as one
+// batch keeps the set-up on the SIMD lanes (derive_entropies, start_lanes: a few microseconds
+// for all lanes, against a few hundred for the checks themselves). A derivation ends out of
+// step with the checks (99,999 is no multiple of 389); refilling its lane at once would start a
+// check out of step too, and over time every lane would end on its own and be refilled alone.
+// Letting that lane wait for the checks' next end costs under 390 lane-iterations an address
+// (about 0.2 %). On this design the whole path stays within a few per cent of the kernel alone.
+//
+// Details:
+// - start() and start_lanes() do the HMAC key set-up and the first iteration at once, so the
 //   lane set never keeps the password: the caller may wipe it right after the call.
-//   start_lanes() does the same for several lanes together on the SIMD lanes; use it to refill
-//   (the checks started together end together, so most refills are of many lanes), and
-//   hmac_sha512_empty_message_lanes() (derive_entropies) for the phrases' entropy.
-// - advance(max) runs n = min(max, fewest iterations left among busy lanes) iterations on every
-//   lane together, so it returns as soon as one lane has completed; passing a small `max` bounds
-//   the time of one call (e.g. to look at stop flags). It answers the mask of completed lanes
-//   (bit i = lane i), which finish() must empty before those lanes can be started again.
-//   Completed lanes are not advanced further; idle lanes compute on zeros and cost nothing extra.
-// - A lane started with 1 iteration is complete at once; advance() then answers it without
-//   running the kernel.
+// - advance(max) runs n = min(max, fewest iterations left among running lanes) iterations on
+//   every lane together and answers the mask of completed lanes (bit i = lane i); a small `max`
+//   bounds the time of one call (390 iterations take about 250 us on AVX-512), e.g. to look at stop
+//   flags between calls. A completed lane is not advanced further until finish() takes it; idle
+//   lanes compute on zeros at no extra cost. A lane started with 1 iteration is complete at once.
 // - Everything secret (HMAC states, U and T) lives in the lane set; finish() wipes its lane and
-//   wipe()/the destructor wipe them all.
+//   wipe() and the destructor wipe them all.
 // - Every kernel gives bit-identical results; the lane count depends on the kernel (8 for
-//   AVX-512, 4 for AVX2, 2 for the portable one). One Pbkdf2Lanes belongs to one thread.
+//   AVX-512, 4 for AVX2, 2 for the portable one). A Pbkdf2Lanes belongs to one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,9 +105,9 @@ class Pbkdf2Lanes {
   void start(std::size_t lane, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
              std::uint32_t iterations) noexcept;
 
-  // The same as start() on every lane of `lane_mask` at once (lane i takes passwords[i]), with the
-  // key set-up and the first iteration run on the SIMD lanes: for refilling many lanes, this is
-  // several times cheaper than one start() a lane.
+  // The same as start() on every lane of `lane_mask` at once (lane i takes passwords[i]; the
+  // entries of other lanes are not read), with the key set-up and the first iteration run on the
+  // SIMD lanes: refilling all lanes costs about as much as one start().
   void start_lanes(std::uint32_t lane_mask, const std::span<const std::uint8_t>* passwords,
                    std::span<const std::uint8_t> salt, std::uint32_t iterations) noexcept;
 
