@@ -47,27 +47,41 @@ double cpu_seconds() {
 double seconds_since(double start) { return cpu_seconds() - start; }
 
 // The kernel alone: every lane busy with a long job, advanced in 390-iteration steps as the
-// basic-seed checks would be.
+// basic-seed checks would be, in turns with libcrypto's PBKDF2 over as many iterations as the
+// lanes did (one call, so its set-up weighs as little as it can), so that the ratio holds even
+// when other work shares the machine.
 void kernel_alone(benchmark::State& state, const Pbkdf2Kernel* kernel) {
   corvanite::Pbkdf2Lanes lanes(*kernel);
   std::uint8_t password[64] = {1, 2, 3};
   constexpr std::uint32_t kStep = corvanite::kBasicSeedIterations;
-  std::uint64_t iterations = 0;
-  double start = cpu_seconds();
-  for (auto _ : state) {
-    for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
-      if (lanes.idle_mask() & (1U << lane)) {
-        password[0] = static_cast<std::uint8_t>(lane);
-        lanes.start(lane, password, corvanite::salt_bytes(corvanite::kSeedSalt), 1U << 30);
-      }
-    }
-    lanes.advance(kStep);
-    iterations += static_cast<std::uint64_t>(kStep) * lanes.lane_count();
+  for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
+    password[0] = static_cast<std::uint8_t>(lane);
+    lanes.start(lane, password, corvanite::salt_bytes(corvanite::kSeedSalt), 1U << 30);
   }
-  double seconds = seconds_since(start);
+  std::uint64_t iterations = 0, lib_iterations = 0;
+  double seconds = 0, lib_seconds = 0;
+  unsigned char out[64];
+  for (auto _ : state) {
+    double t0 = cpu_seconds();
+    lanes.advance(kStep);
+    double t1 = cpu_seconds();
+    PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password), sizeof password,
+                      reinterpret_cast<const unsigned char*>("TON seed version"), 16,
+                      static_cast<int>(kStep * lanes.lane_count()), EVP_sha512(), sizeof out, out);
+    benchmark::DoNotOptimize(out);
+    double t2 = cpu_seconds();
+    seconds += t1 - t0;
+    lib_seconds += t2 - t1;
+    iterations += static_cast<std::uint64_t>(kStep) * lanes.lane_count();
+    lib_iterations += static_cast<std::uint64_t>(kStep) * lanes.lane_count();
+  }
   double rate = static_cast<double>(iterations) / seconds;
+  double lib_rate = static_cast<double>(lib_iterations) / lib_seconds;
   state.counters["iter/s"] = rate;
+  state.counters["libcrypto iter/s"] = lib_rate;
+  state.counters["ratio"] = rate / lib_rate;
   note_rate(std::string("kernel ") + kernel->name, rate, seconds);
+  note_rate(std::string("libcrypto beside ") + kernel->name, lib_rate, seconds);
 }
 
 void libcrypto_pbkdf2(benchmark::State& state) {
@@ -217,7 +231,9 @@ void print_summary() {
     double kern = r("kernel " + name);
     double path = r("path " + name);
     double alone = r("alone " + name);
-    std::printf("  %-10s %14.0f  %.2fx libcrypto", k.name, kern, lib > 0 ? kern / lib : 0.0);
+    double beside = r("libcrypto beside " + name);
+    std::printf("  %-10s %14.0f  %.2fx libcrypto run in turns with it (%.0f)", k.name, kern,
+                beside > 0 ? kern / beside : 0.0, beside);
     if (path > 0) {
       // About 256 checks of 390 iterations and one derivation of 100,000 per address.
       double per_address = 256.0 * corvanite::kBasicSeedIterations + corvanite::kSeedIterations;
