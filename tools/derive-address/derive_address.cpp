@@ -44,11 +44,15 @@ struct Entry {
 };
 
 void run_chunk(const Pbkdf2Kernel& kernel, std::vector<Entry>& entries) {
+  std::vector<std::span<const std::uint8_t>> phrases;
+  std::vector<std::uint8_t*> entropies;
   std::vector<Pbkdf2Job> jobs;
   for (Entry& e : entries) {
-    derive_entropy({reinterpret_cast<const std::uint8_t*>(e.phrase.data()), e.phrase.size()}, e.entropy);
+    phrases.push_back({reinterpret_cast<const std::uint8_t*>(e.phrase.data()), e.phrase.size()});
+    entropies.push_back(e.entropy);
     jobs.push_back({e.entropy, salt_bytes(kBasicSeedSalt), kBasicSeedIterations, e.kdf});
   }
+  derive_entropies(phrases, entropies.data(), kernel);
   run_pbkdf2_jobs(kernel, jobs);
   jobs.clear();
   std::vector<Entry*> passing;

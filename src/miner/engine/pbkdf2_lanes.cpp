@@ -340,20 +340,35 @@ void run_pbkdf2_jobs(const Pbkdf2Kernel& kernel, std::span<const Pbkdf2Job> jobs
   Pbkdf2Lanes lanes(kernel);
   std::size_t job_of_lane[kPbkdf2MaxLanes] = {};
   std::size_t next = 0;
-  auto refill = [&](std::size_t lane) {
-    if (next == jobs.size()) return;
-    const Pbkdf2Job& job = jobs[next];
-    lanes.start(lane, job.password, job.salt, job.iterations);
-    job_of_lane[lane] = next++;
+  // Lanes that come free together are refilled together when their jobs share salt and length.
+  auto refill = [&](std::uint32_t mask) {
+    while (mask != 0 && next < jobs.size()) {
+      const Pbkdf2Job& first = jobs[next];
+      std::span<const std::uint8_t> passwords[kPbkdf2MaxLanes];
+      std::uint32_t group = 0;
+      for (std::size_t lane = 0; lane < lanes.lane_count() && next < jobs.size(); ++lane) {
+        if ((mask & (1U << lane)) == 0) continue;
+        const Pbkdf2Job& job = jobs[next];
+        if (job.iterations != first.iterations || job.salt.size() != first.salt.size() ||
+            !std::equal(job.salt.begin(), job.salt.end(), first.salt.begin())) {
+          break;
+        }
+        passwords[lane] = job.password;
+        job_of_lane[lane] = next++;
+        group |= 1U << lane;
+      }
+      lanes.start_lanes(group, passwords, first.salt, first.iterations);
+      mask &= ~group;
+    }
   };
-  for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) refill(lane);
+  refill(lanes.idle_mask());
   while (lanes.busy_mask() != 0) {
     std::uint32_t done = lanes.advance();
     for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
       if ((done & (1U << lane)) == 0) continue;
       lanes.finish(lane, std::span<std::uint8_t, 64>(jobs[job_of_lane[lane]].out, 64));
-      refill(lane);
     }
+    refill(done);
   }
 }
 
