@@ -1,5 +1,7 @@
 #include "io_error.h"
 
+#include "platform/os_error.h"
+
 #include <cerrno>
 
 #ifdef _WIN32
@@ -8,12 +10,7 @@
 
 namespace corvanite {
 
-std::string io_error_text(int code) {
-  std::string message = std::system_category().message(code);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-    message.pop_back();
-  return message + " (os error " + std::to_string(code) + ")";
-}
+std::string io_error_text(int code) { return os_error_text(code); }
 
 std::string io_error_text(const std::error_code& error) {
   if (error.category() == std::system_category() || error.category() == std::generic_category())
