@@ -103,6 +103,20 @@ TEST(SearchSession, EachDistinctIdIsRecordedOnceAndTheLastEndsTheSession) {
   EXPECT_EQ(session->found_ids.size(), 3u);
 }
 
+TEST(SearchSession, AnAddressRecordsOnlyTheFirstMatchingTargetInCompiledOrder) {
+  // Every address matches both; the first find must be "first", and "second" comes from a later phrase.
+  auto targets = compile({target("first", "U"), target("second", "U")});
+  auto session = std::make_shared<MinerSession>(2, 3, 16, 100);
+  auto channel = make_found_channel(2);
+  { RunningPool pool(session, targets, std::move(channel.sender)); }
+  auto records = drain(channel.receiver);
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& record : records) {
+    EXPECT_EQ(record.targetId, record.foundTargets == 1 ? "first" : "second");
+  }
+  EXPECT_NE(records[0].address, records[1].address);
+}
+
 TEST(SearchSession, OneInputWithAlternativesIsOneTarget) {
   auto targets = compile({target("alts", "UQ(A|B|C|D)")});
   auto session = std::make_shared<MinerSession>(1, 1, 16, 100);
