@@ -2,10 +2,17 @@
 
 namespace corvanite::platform {
 
-UpdaterPlugin::UpdaterPlugin(config::UpdaterSettings settings) : settings_(std::move(settings)) {}
-
 bool UpdaterPlugin::setup(ShellServices& services, int&) {
   services_ = &services;
+  const nlohmann::json entry = services.plugin_settings(name());
+  if (entry.is_object()) {
+    for (const auto& e : entry.value("endpoints", nlohmann::json::array()))
+      if (e.is_string()) settings_.endpoints.push_back(e.get<std::string>());
+    if (entry.contains("pubkey") && entry["pubkey"].is_string()) settings_.pubkey = entry["pubkey"].get<std::string>();
+    const auto windows = entry.value("windows", nlohmann::json::object());
+    if (windows.is_object() && windows.contains("installMode") && windows["installMode"].is_string())
+      settings_.windows_install_mode = windows["installMode"].get<std::string>();
+  }
   return true;
 }
 

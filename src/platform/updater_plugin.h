@@ -1,7 +1,7 @@
 #pragma once
 
 // The updater, registered with its settings (endpoint templates, public key, Windows install mode).
-// Its commands (check, download, install, download_and_install) are added by the update work through
+// It takes its settings from the configuration at set-up. Its commands (check, download, install, download_and_install) are added by the update work through
 // `set_command_handler`; until then each answers kUpdaterUnavailable.
 
 #include <functional>
@@ -22,7 +22,7 @@ class UpdaterPlugin : public Plugin {
                                             const config::UpdaterSettings& settings, ShellServices& services,
                                             const Reply& reply)>;
 
-  explicit UpdaterPlugin(config::UpdaterSettings settings);
+  UpdaterPlugin() = default;
 
   std::string_view name() const override { return "updater"; }
   bool setup(ShellServices& services, int& exit_code) override;
