@@ -27,7 +27,8 @@ add_library(corvanite_derivation STATIC
   ${_corvanite_kernel_dir}/worker_rng.cpp
   ${_corvanite_kernel_dir}/draw_phrase.cpp
   ${_corvanite_kernel_dir}/derivation.cpp
-  ${_corvanite_kernel_dir}/wallet_address.cpp)
+  ${_corvanite_kernel_dir}/wallet_address.cpp
+  ${_corvanite_kernel_dir}/derivation_lanes.cpp)
 target_include_directories(corvanite_derivation PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(corvanite_derivation PUBLIC corvanite_pbkdf2 corvanite_mnemonic_wordlist corvanite_random_source
                                                   PkgConfig::SODIUM)
