@@ -1,0 +1,6 @@
+import { useSyncExternalStore } from 'react';
+import type { AccountController, AccountState } from './accountController';
+
+export function useAccountState(account: AccountController): AccountState {
+  return useSyncExternalStore(account.subscribe, account.getState, account.getState);
+}
