@@ -11,7 +11,7 @@ packages=(
   libsodium-dev liblz4-dev lz4 libbrotli-dev zlib1g-dev libssl-dev
   nlohmann-json3-dev libcurl4-openssl-dev libzip-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev
-  xvfb xauth dbus-x11
+  xvfb xauth dbus-x11 webkit2gtk-driver
   python3 age golang-go golang-filippo-age-dev golang-golang-x-crypto-dev golang-golang-x-sys-dev
   chromium
 )
