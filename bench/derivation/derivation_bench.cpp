@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "miner/engine/derivation.h"
+#include "miner/engine/derivation_lanes.h"
 #include "miner/engine/draw_phrase.h"
 #include "miner/engine/pbkdf2_lanes.h"
 #include "miner/engine/wallet_address.h"
@@ -110,114 +111,58 @@ std::vector<std::string> load_words() {
   return words;
 }
 
-// The whole path on one lane set: draw, entropy, basic-seed check, seed derivation for the phrases
-// that pass, public key and address. Lanes are refilled the moment their job ends; the checks
-// that end together are refilled together, their entropy and key set-up on the SIMD lanes.
+// The whole path as a search worker runs it (DerivationLanes): draw, entropy, basic-seed check,
+// seed derivation for the phrases that pass, public key and address; in turns with the kernel
+// alone, so both see the same machine.
 void whole_path(benchmark::State& state, const Pbkdf2Kernel* kernel) {
   static const auto list = corvanite::build_mnemonic_wordlist(load_words()).list;
   if (!list) {
     state.SkipWithError("word list missing");
     return;
   }
-  corvanite::Pbkdf2Lanes lanes(*kernel);
-  corvanite::WorkerScratch scratch[corvanite::kPbkdf2MaxLanes] = {};
-  bool deriving[corvanite::kPbkdf2MaxLanes] = {};
+  corvanite::WorkerScratch seed_scratch{};
   corvanite::WorkerRng rng;
-  if (!corvanite::seed_worker_rng(0, scratch[0], rng)) {
+  if (!corvanite::seed_worker_rng(0, seed_scratch, rng)) {
     state.SkipWithError("no system randomness");
     return;
   }
-  std::uint64_t raw = 0, full = 0;
-  // Lane-iterations the jobs asked for; what is still left in the lanes at the end is taken off.
-  std::uint64_t work = 0;
-  std::span<const std::uint8_t> passwords[corvanite::kPbkdf2MaxLanes];
-  std::span<const std::uint8_t> phrases[corvanite::kPbkdf2MaxLanes];
-  std::uint8_t* entropies[corvanite::kPbkdf2MaxLanes];
-  std::size_t order[corvanite::kPbkdf2MaxLanes];
-  auto start_checks = [&](std::uint32_t mask) {
-    std::size_t n = 0;
-    for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
-      if ((mask & (1U << lane)) == 0) continue;
-      corvanite::WorkerScratch& s = scratch[lane];
-      while (corvanite::draw_phrase(rng, *list, s) != corvanite::DrawResult::drawn) {
-      }
-      ++raw;
-      phrases[n] = {s.phrase, s.phrase_len};
-      entropies[n] = s.entropy;
-      order[n++] = lane;
-      deriving[lane] = false;
-    }
-    corvanite::derive_entropies(std::span(phrases, n), entropies, *kernel);
-    for (std::size_t i = 0; i < n; ++i) passwords[order[i]] = scratch[order[i]].entropy;
-    lanes.start_lanes(mask, passwords, corvanite::salt_bytes(corvanite::kBasicSeedSalt),
-                      corvanite::kBasicSeedIterations);
-    work += static_cast<std::uint64_t>(n) * corvanite::kBasicSeedIterations;
-  };
+  corvanite::DerivationLanes path(*kernel, rng, *list);
 
-  // The kernel alone, measured in turns with the path so both see the same machine.
   corvanite::Pbkdf2Lanes alone(*kernel);
   std::uint8_t alone_password[64] = {1};
   for (std::size_t lane = 0; lane < alone.lane_count(); ++lane) {
     alone.start(lane, alone_password, corvanite::salt_bytes(corvanite::kSeedSalt), 1U << 30);
   }
-  double alone_seconds = 0;
+  double alone_seconds = 0, path_seconds = 0;
   std::uint64_t alone_work = 0;
-
-  double path_seconds = 0;
-  double start = cpu_seconds();
-  start_checks((1U << lanes.lane_count()) - 1);
-  path_seconds += seconds_since(start);
+  std::uint64_t raw = 0, basic = 0, full = 0;
   for (auto _ : state) {
     double t0 = cpu_seconds();
     alone.advance(corvanite::kBasicSeedIterations);
     double t1 = cpu_seconds();
+    corvanite::DerivationStep step = path.step();
+    double t2 = cpu_seconds();
     alone_seconds += t1 - t0;
+    path_seconds += t2 - t1;
     alone_work += static_cast<std::uint64_t>(corvanite::kBasicSeedIterations) * alone.lane_count();
-    std::uint32_t done = lanes.advance();
-    bool check_ended = false;
-    for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
-      if ((done & (1U << lane)) == 0) continue;
-      corvanite::WorkerScratch& s = scratch[lane];
-      lanes.finish(lane, s.kdf_output);
-      if (!deriving[lane]) {
-        check_ended = true;
-        if (corvanite::basic_seed_output_passes(s.kdf_output)) {
-          lanes.start(lane, s.entropy, corvanite::salt_bytes(corvanite::kSeedSalt), corvanite::kSeedIterations);
-          work += corvanite::kSeedIterations;
-          deriving[lane] = true;
-        }
-        continue;
-      }
-      std::memcpy(s.secret_seed, s.kdf_output, 32);
-      corvanite::derive_public_key(s.secret_seed, s.public_key);
-      corvanite::derive_wallet_address(s.public_key, s.address_text);
-      benchmark::DoNotOptimize(s.address_text);
+    raw += step.drawn;
+    basic += step.passed;
+    for (std::uint32_t m = step.derived; m != 0; m &= m - 1) {
+      benchmark::DoNotOptimize(path.lane(static_cast<std::size_t>(__builtin_ctz(m))).address_text[0]);
       ++full;
-      deriving[lane] = false;
     }
-    // A derivation ends out of step with the checks; its lane waits for the checks' next end,
-    // so that every refill is one batch (a few hundred lane-iterations lost per address).
-    bool checks_running = false;
-    for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) {
-      if ((lanes.busy_mask() & (1U << lane)) && !deriving[lane]) checks_running = true;
-    }
-    if (check_ended || !checks_running) {
-      std::uint32_t idle = lanes.idle_mask();
-      if (idle != 0) start_checks(idle);
-    }
-    path_seconds += cpu_seconds() - t1;
   }
-  double elapsed = path_seconds;
-  for (std::size_t lane = 0; lane < lanes.lane_count(); ++lane) work -= lanes.remaining(lane);
+  // Lane-iterations of the jobs started, less what is still left in the lanes.
+  std::uint64_t work = raw * corvanite::kBasicSeedIterations + basic * corvanite::kSeedIterations;
+  for (std::size_t lane = 0; lane < path.lane_count(); ++lane) work -= path.lanes().remaining(lane);
   double iterations = static_cast<double>(work);
-  state.counters["addresses/s"] = static_cast<double>(full) / elapsed;
-  state.counters["raw/s"] = static_cast<double>(raw) / elapsed;
-  state.counters["iter/s"] = iterations / elapsed;
-  note_rate(std::string("path ") + kernel->name, iterations / elapsed, elapsed);
-  note_rate(std::string("alone ") + kernel->name, static_cast<double>(alone_work) / alone_seconds, elapsed);
+  state.counters["addresses/s"] = static_cast<double>(full) / path_seconds;
+  state.counters["raw/s"] = static_cast<double>(raw) / path_seconds;
+  state.counters["iter/s"] = iterations / path_seconds;
   state.counters["kernel iter/s"] = static_cast<double>(alone_work) / alone_seconds;
-  note_rate(std::string("addresses ") + kernel->name, static_cast<double>(full) / elapsed, elapsed);
-  for (auto& s : scratch) corvanite::zeroize_worker_scratch(s);
+  note_rate(std::string("path ") + kernel->name, iterations / path_seconds, path_seconds);
+  note_rate(std::string("alone ") + kernel->name, static_cast<double>(alone_work) / alone_seconds, path_seconds);
+  note_rate(std::string("addresses ") + kernel->name, static_cast<double>(full) / path_seconds, path_seconds);
 }
 
 void print_summary() {

@@ -30,6 +30,7 @@ class DerivationLanes {
   DerivationLanes& operator=(const DerivationLanes&) = delete;
 
   std::size_t lane_count() const noexcept { return lanes_.lane_count(); }
+  const Pbkdf2Lanes& lanes() const noexcept { return lanes_; }
 
   // Runs the lanes for at most `max_iterations` iterations, until at least one lane ends its job
   // (or the bound), and refills. The first call only fills the lanes.
