@@ -2,6 +2,12 @@
 import { useSyncExternalStore } from 'react';
 import { desktopBridge, type Bridge } from './bridge';
 import { AccountTab, VaultEffects } from './account/AccountTab';
+import { AccountCards } from './account/AccountCards';
+import { AccountFrameLink } from './account/AccountFrameLink';
+import type { AccountController } from './account/accountController';
+import { createAccount, type AccountOverrides } from './account/createAccount';
+import { DeleteSeedDialog } from './account/DeleteSeedDialog';
+import { LeaderboardTab } from './leaderboard/LeaderboardTab';
 import { GeneratorEffects, GeneratorScreen } from './generator/GeneratorScreen';
 import { GeneratorScreenStore } from './generator/generatorScreenStore';
 import { App } from './shell/App';
@@ -12,12 +18,15 @@ import { VaultLayer } from './vault/vaultLayer';
 export interface Screens {
   vault: VaultController;
   generatorScreen: GeneratorScreenStore;
+  /** Without it the tab shows the vault alone. */
+  account?: AccountController;
 }
 
-export function createScreens(store: GeneratorStore, bridge: Bridge = desktopBridge): Screens {
+export function createScreens(store: GeneratorStore, bridge: Bridge = desktopBridge, accountOverrides?: AccountOverrides): Screens {
   const vault = new VaultController({ vault: new VaultLayer(bridge), generator: store });
   const generatorScreen = new GeneratorScreenStore({ generator: store, vault });
-  return { vault, generatorScreen };
+  const account = createAccount(store, vault, accountOverrides);
+  return { vault, generatorScreen, account };
 }
 
 export interface RootProps {
@@ -27,7 +36,7 @@ export interface RootProps {
 }
 
 export function Root({ store, screens, bridge = desktopBridge }: RootProps) {
-  const { vault, generatorScreen } = screens;
+  const { vault, generatorScreen, account } = screens;
   const vaultState = useSyncExternalStore(vault.subscribe, vault.getState, vault.getState);
   return (
     <App
@@ -36,14 +45,38 @@ export function Root({ store, screens, bridge = desktopBridge }: RootProps) {
       walletAddress={vaultState.wallet}
       vaultUnlocked={vaultState.unlocked}
       onLockVault={() => vault.lock()}
+      onLogout={account ? () => account.logoutAccount() : undefined}
       tabContent={{
-        account: <AccountTab vault={vault} />,
+        account: (
+          <AccountTab
+            vault={vault}
+            signedIn={account
+              ? <AccountCards account={account} vault={vault} onShowSeed={(a) => generatorScreen.openSeedDialog(a)} />
+              : null}
+          />
+        ),
         generate: <GeneratorScreen screen={generatorScreen} vault={vault} />,
+        ...(account ? { leaderboard: <LeaderboardTab account={account} /> } : {}),
       }}
       dialogs={(
         <>
-          <VaultEffects vault={vault} />
+          <VaultEffects vault={vault} clearAccount={account ? () => account.clearAccount() : undefined} />
           <GeneratorEffects screen={generatorScreen} vault={vault} />
+          {account ? (
+            <>
+              <AccountFrameLink account={account} />
+              <DeleteSeedDialog
+                account={account}
+                onDelete={async (address) => {
+                  try {
+                    await vault.deleteSeed(address);
+                  } finally {
+                    generatorScreen.forgetSeed(address);
+                  }
+                }}
+              />
+            </>
+          ) : null}
         </>
       )}
     />

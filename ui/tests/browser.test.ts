@@ -86,6 +86,16 @@ async function open(setUp?: (page: Page) => Promise<unknown>): Promise<Watched> 
   page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`requestfailed: ${r.url()}`));
   page.on('request', (r) => { if (r.resourceType() === 'script') scripts.push(new URL(r.url()).pathname); });
+  // The account service of the build answers here, so no request leaves the machine.
+  await context.route(/^https:\/\/api\.corvanite-address-generator\.example\.com\//, (route) => {
+    const cors = {
+      'access-control-allow-origin': origin,
+      'access-control-allow-credentials': 'true',
+      'access-control-allow-headers': 'authorization, content-type, x-corvanite-client, cache-control',
+    };
+    if (route.request().method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
+    return route.fulfill({ status: 200, headers: cors, contentType: 'application/json', body: '{"leaders":[],"categories":[]}' });
+  });
   await setUp?.(page);
   await page.goto(`${origin}/`);
   await page.waitForSelector('.top-bar');

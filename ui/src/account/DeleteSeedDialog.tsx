@@ -2,6 +2,7 @@ import { DialogFrame } from '../shell/DialogFrame';
 import { useFrame } from '../shell/FrameContext';
 import { pick } from '../shell/i18n';
 import type { AccountController } from './accountController';
+import { messageOf } from './apiError';
 import { useAccountState } from './useAccountState';
 
 export interface DeleteSeedDialogProps {
@@ -11,7 +12,7 @@ export interface DeleteSeedDialogProps {
 }
 
 export function DeleteSeedDialog({ account, onDelete }: DeleteSeedDialogProps) {
-  const { language } = useFrame();
+  const { language, setMessage } = useFrame();
   const { deleteSeedAddress } = useAccountState(account);
   if (!deleteSeedAddress) return null;
   const say = (en: string, ru: string) => pick(language, en, ru);
@@ -29,6 +30,8 @@ export function DeleteSeedDialog({ account, onDelete }: DeleteSeedDialogProps) {
         <button type="button" className="button danger" onClick={async () => {
           try {
             await onDelete(deleteSeedAddress);
+          } catch (failure) {
+            setMessage(messageOf(failure));
           } finally {
             close();
           }
