@@ -8,6 +8,7 @@
 
 #include "miner/engine/pbkdf2_kernels.h"
 #include "miner/engine/sha512.h"
+#include "miner/engine/sha512_constants.h"
 
 namespace corvanite {
 
@@ -33,8 +34,6 @@ void store_be64(std::uint8_t* p, std::uint64_t v) {
   }
 }
 
-std::uint64_t Sha512Iv(int w) { return sha512_initial_state().h[w]; }
-
 // Rows of lane values: 8 for a state, 16 for a message block.
 struct alignas(64) StateRows {
   std::uint64_t r[8][kPbkdf2MaxLanes];
@@ -45,7 +44,7 @@ struct alignas(64) BlockRows {
 
 void set_iv(StateRows& s) {
   for (int w = 0; w < 8; ++w) {
-    for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) s.r[w][lane] = Sha512Iv(w);
+    for (std::size_t lane = 0; lane < kPbkdf2MaxLanes; ++lane) s.r[w][lane] = kSha512Iv[w];
   }
 }
 
