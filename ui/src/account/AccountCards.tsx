@@ -1,5 +1,6 @@
 // The login and account cards of the "account" tab, shown under the vault's cards while the vault
 // is unlocked: the connect card until a wallet is logged in, then the account card.
+import './account.css';
 import { useSyncExternalStore } from 'react';
 import type { VaultController } from '../vault/vaultController';
 import { AccountCard } from './AccountCard';

@@ -1,4 +1,5 @@
 // The "leaderboard" tab: the wallets with the most synced addresses, by category.
+import './leaderboard.css';
 import { useEffect, useState } from 'react';
 import type { AccountController } from '../account/accountController';
 import { explorerPageUrl } from '../account/accountSettings';
