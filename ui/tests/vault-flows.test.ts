@@ -101,6 +101,16 @@ describe('unlock or create', () => {
     expect(s.controller.getState().seeds).toHaveLength(1);
   });
 
+  it('leaves nothing open when the unlock fails after the snapshot was loaded', async () => {
+    const s = setUp();
+    s.disk.failing.set('plugin:vault|get_store_record', 'damaged record');
+    await s.unlockWith(OLD);
+    expect(s.last()).toBe('damaged record');
+    expect(s.controller.getState().unlocked).toBe(false);
+    expect(s.controller.vault.isOpen).toBe(false);
+    await expect(s.controller.vault.writeVaultText(SEEDS_RECORD, '[]')).rejects.toThrow(VAULT_LOCKED);
+  });
+
   it('drops a wallet record that has no session token, and shows a wallet when one exists', async () => {
     const s = setUp();
     await s.unlockWith(OLD);

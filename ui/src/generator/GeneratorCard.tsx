@@ -26,13 +26,14 @@ const AUTO_DETECT_HELP_RU = 'Автоопределение: ячейки в к�
 export function GeneratorCard({ screen, vault, derived }: GeneratorCardProps) {
   const { t, language, store, message } = useFrame();
   const generator = useGeneratorState(store);
-  const { form } = useScreenState(screen);
+  const { form, powerPending } = useScreenState(screen);
   const { templates } = useVaultState(vault);
   const { stats } = generator;
   const running = stats.running;
   const active = derived.active;
   const n = screen.processors;
-  const power = running ? stats.powerPercent : form.powerPercent;
+  // A change still waiting for its 140 ms shows as moved, so the slider does not jump back under the pointer.
+  const power = running && !powerPending ? stats.powerPercent : form.powerPercent;
   const cpu = stats.cpuUsage === null ? 'n/a' : `${formatNumber(stats.cpuUsage, 1)}%`;
   const status = running ? (stats.paused ? t.pause : pick(language, 'Running', 'Работает')) : pick(language, 'Idle', 'Ожидание');
 

@@ -26,6 +26,8 @@ export interface ScreenState {
   foundDialogAddress: string | null;
   newCount: number;
   seedDialogAddress: string | null;
+  /** A power change waits to be applied; meanwhile the slider shows it instead of the store's value. */
+  powerPending: boolean;
 }
 
 export interface ScreenFrameHooks {
@@ -98,6 +100,7 @@ export class GeneratorScreenStore {
       foundDialogAddress: null,
       newCount: 0,
       seedDialogAddress: null,
+      powerPending: false,
     };
   }
 
@@ -217,15 +220,22 @@ export class GeneratorScreenStore {
 
   setPower(value: number): void {
     const percent = clampInt(value, POWER_MIN, POWER_MAX);
-    this.setForm({ powerPercent: percent });
     if (this.powerTimer !== null) clearTimeout(this.powerTimer);
     this.powerTimer = null;
-    if (!this.running) return;
+    if (!this.running) {
+      this.update({ form: { ...this.state.form, powerPercent: percent }, powerPending: false });
+      return;
+    }
+    this.update({ form: { ...this.state.form, powerPercent: percent }, powerPending: true });
     this.powerTimer = setTimeout(() => {
       this.powerTimer = null;
-      this.generator.setPowerPercent(percent).catch((failure: unknown) => {
-        this.say(failure instanceof Error ? failure.message : 'Unable to update generation power.');
-      });
+      this.generator.setPowerPercent(percent)
+        .catch((failure: unknown) => {
+          this.say(failure instanceof Error ? failure.message : 'Unable to update generation power.');
+        })
+        .finally(() => {
+          if (this.powerTimer === null) this.update({ powerPending: false });
+        });
     }, POWER_DELAY_MS);
   }
 

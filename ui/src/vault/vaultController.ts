@@ -205,6 +205,8 @@ export class VaultController {
       else if (existedBefore) this.say('Local vault unlocked. Connect wallet in the app.');
       else this.say('Local vault created. Connect wallet in the app.');
     } catch (failure) {
+      // An unlock that failed half-way leaves nothing open behind a locked card.
+      if (this.vault.isOpen) await this.vault.lockVault().catch(ignore);
       this.update({ unlocked: false });
       this.say(messageOf(failure) ?? 'Unable to unlock local vault.');
     } finally {
