@@ -14,6 +14,7 @@ packages=(
   xvfb xauth dbus-x11 webkit2gtk-driver
   python3 age golang-go golang-filippo-age-dev golang-golang-x-crypto-dev golang-golang-x-sys-dev
   chromium
+  minisign openssl
 )
 
 sudo_cmd=()
