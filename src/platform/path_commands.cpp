@@ -29,9 +29,9 @@ std::optional<std::string> special(GUserDirectory which) {
 
 std::optional<std::string> PathCommands::base_directory(const json& directory) const {
   std::string name;
-  if (directory.is_number_unsigned()) {
-    const auto n = directory.get<std::uint64_t>();
-    if (n < 1 || n > std::size(kBaseNames)) return std::nullopt;
+  if (directory.is_number_integer()) {
+    const auto n = directory.get<std::int64_t>();
+    if (n < 1 || n > static_cast<std::int64_t>(std::size(kBaseNames))) return std::nullopt;
     name = kBaseNames[n - 1];
   } else if (directory.is_string()) {
     name = directory.get<std::string>();
