@@ -22,6 +22,19 @@ struct DerivationStep {
 // draw, entropy and check in batches, the seed derivation on the lane whose check passed, then
 // key and address. Every lane has its own WorkerScratch; all of them are wiped by wipe() and the
 // destructor. Uses the generator given; holds references to it and to the word list.
+//
+//   WorkerRng rng;  seed_worker_rng(index, scratch, rng) first
+//   DerivationLanes path(best_pbkdf2_kernel(), rng, words);
+//   while (running) {
+//     DerivationStep step = path.step();           // one call: up to ~250 us on AVX-512
+//     raw += step.drawn; basic += step.passed;
+//     for each bit i of step.derived:              // full attempt
+//       match path.lane(i).address_text; a find takes path.lane(i).word_indices
+//   }
+//
+// A phrase is drawn (raw attempt) when its lane is refilled and its check ends about 390
+// iterations later, so the counts of one step belong to different phrases; over a run they add
+// up exactly (the tests replay the generator and find every passing phrase with its address).
 class DerivationLanes {
  public:
   DerivationLanes(const Pbkdf2Kernel& kernel, WorkerRng& rng, const MnemonicWordlist& words) noexcept;
