@@ -201,6 +201,20 @@ describe('pool entries and finds', () => {
     expect(rig.screens.vault.getState().seeds.map((s) => s.address)).toEqual([b.address, a.address]);
   });
 
+  it('opens the dialog on the find of a new search when it was left on one of an earlier search', async () => {
+    const rig = await mount();
+    paste(cell(1, 47), 'A');
+    await act(() => rig.screens.generatorScreen.start());
+    await act(async () => rig.store.addFound(foundRecord(addressEndingWith('A', 'B'))));
+    await rig.setRunning(false);
+    await act(() => rig.screens.generatorScreen.start());
+    expect(screen.queryByRole('dialog')).toBeNull();
+    const next = foundRecord(addressEndingWith('A', 'C'));
+    await act(async () => rig.store.addFound(next));
+    const dialog = screen.getByRole('dialog', { name: 'Address Found' });
+    expect(dialog.querySelector('[data-address]')?.getAttribute('data-address')).toBe(next.address);
+  });
+
   it('shows the seed phrase only on request, numbered, and copies it with single blanks', async () => {
     const rig = await mount();
     const writes: string[] = [];

@@ -361,9 +361,11 @@ export class GeneratorScreenStore {
     const total = first.totalTargets ?? 1;
     const count = total > 1 ? ` (${first.foundTargets ?? 1}/${total})` : '';
     this.say(`Address found: ${shortAddress(first.address)}${count}.`);
+    // A dialog left on a record of an earlier search shows nothing any more; the new find takes it.
     const shown = this.state.foundDialogAddress;
-    if (shown !== null && shown !== first.address) this.update({ newCount: this.state.newCount + 1 });
-    else this.update({ foundDialogAddress: first.address });
+    const shownLive = shown !== null && found.some((f) => f.address === shown);
+    if (shownLive && shown !== first.address) this.update({ newCount: this.state.newCount + 1 });
+    else this.update({ foundDialogAddress: first.address, newCount: 0 });
     void this.frame.announceFound(first.address).catch(ignore);
   }
 
