@@ -1,5 +1,6 @@
 // PBKDF2-HMAC-SHA512 iterations per second for each lane kernel against libcrypto in the same
-// run, and derived addresses per second through the whole path. Run it on one core:
+// run, and derived addresses per second through the whole path. Rates count this thread's CPU
+// time, and each ratio compares two measurements taken in turns. Run it on one core:
 //   taskset -c 2 build/bench/derivation/derivation_bench
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
