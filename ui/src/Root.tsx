@@ -14,19 +14,24 @@ import { App } from './shell/App';
 import type { GeneratorStore } from './store/generatorStore';
 import { VaultController } from './vault/vaultController';
 import { VaultLayer } from './vault/vaultLayer';
+import { UpdateController } from './updates/updateController';
+import { UpdateEffects, UpdatesScreen, useUpdateAvailable } from './updates/UpdatesScreen';
 
 export interface Screens {
   vault: VaultController;
   generatorScreen: GeneratorScreenStore;
   /** Without it the tab shows the vault alone. */
   account?: AccountController;
+  /** Without it the updates tab stays empty. */
+  updates?: UpdateController;
 }
 
 export function createScreens(store: GeneratorStore, bridge: Bridge = desktopBridge, accountOverrides?: AccountOverrides): Screens {
   const vault = new VaultController({ vault: new VaultLayer(bridge), generator: store });
   const generatorScreen = new GeneratorScreenStore({ generator: store, vault });
   const account = createAccount(store, vault, accountOverrides);
-  return { vault, generatorScreen, account };
+  const updates = new UpdateController({ bridge });
+  return { vault, generatorScreen, account, updates };
 }
 
 export interface RootProps {
@@ -36,14 +41,16 @@ export interface RootProps {
 }
 
 export function Root({ store, screens, bridge = desktopBridge }: RootProps) {
-  const { vault, generatorScreen, account } = screens;
+  const { vault, generatorScreen, account, updates } = screens;
   const vaultState = useSyncExternalStore(vault.subscribe, vault.getState, vault.getState);
+  const updateAvailable = useUpdateAvailable(updates);
   return (
     <App
       store={store}
       bridge={bridge}
       walletAddress={vaultState.wallet}
       vaultUnlocked={vaultState.unlocked}
+      updateAvailable={updateAvailable}
       onLockVault={() => vault.lock()}
       onLogout={account ? () => account.logoutAccount() : undefined}
       tabContent={{
@@ -57,11 +64,13 @@ export function Root({ store, screens, bridge = desktopBridge }: RootProps) {
         ),
         generate: <GeneratorScreen screen={generatorScreen} vault={vault} />,
         ...(account ? { leaderboard: <LeaderboardTab account={account} /> } : {}),
+        ...(updates ? { updates: <UpdatesScreen updates={updates} /> } : {}),
       }}
       dialogs={(
         <>
           <VaultEffects vault={vault} clearAccount={account ? () => account.clearAccount() : undefined} />
           <GeneratorEffects screen={generatorScreen} vault={vault} />
+          {updates ? <UpdateEffects updates={updates} /> : null}
           {account ? (
             <>
               <AccountFrameLink account={account} />

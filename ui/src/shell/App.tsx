@@ -90,7 +90,8 @@ export function App({ store, bridge = desktopBridge, ...slots }: AppProps) {
     openExternal: (url: string) => open(url, bridge),
     announceFound: (address: string) => announce(address, bridge),
     store,
-  }), [language, t, tab, message, bridge, store]);
+    version,
+  }), [language, t, tab, message, bridge, store, version]);
 
   const content = slots.tabContent?.[tab] ?? (
     <section className="tab-section" data-section={tab} aria-label={tabLabel(tab, t, language)}>

@@ -17,6 +17,8 @@ export interface FrameApi {
   openExternal: (url: string) => Promise<void>;
   announceFound: (address: string) => Promise<void>;
   store: GeneratorStore;
+  /** The running application's version, as the frame shows it. */
+  version: string;
 }
 
 export const FrameContext = createContext<FrameApi | null>(null);
