@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view kSource = R"js((function () {
   'use strict';
   if (window.top !== window || window.__CORVANITE__) return;
+  if (@ORIGINS@.indexOf(location.protocol + '//' + location.host) < 0) return;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.corvanite;
   if (!handler) return;
   var post = handler.postMessage.bind(handler);
@@ -86,10 +87,12 @@ constexpr std::string_view kSource = R"js((function () {
 
 }  // namespace
 
-std::string script_interface_source(std::string_view invoke_key) {
+std::string script_interface_source(std::string_view invoke_key, const std::vector<std::string>& origins) {
   std::string source(kSource);
   const auto at = source.find("@KEY@");
   source.replace(at, 5, invoke_key);  // hex digits only: nothing to escape
+  const auto list = source.find("@ORIGINS@");
+  source.replace(list, 9, nlohmann::json(origins).dump());
   return source;
 }
 

@@ -260,14 +260,20 @@ struct WebviewApp::Impl : ShellServices, PageSink {
                                                                            nullptr);
     g_signal_connect(content, ("script-message-with-reply-received::" + std::string(kMessageHandlerName)).c_str(),
                      G_CALLBACK(on_message), this);
-    // Allowed pages only, top frame only: no other page or frame ever holds the key.
-    const std::string local = std::string(kAppOrigin) + "/*";
-    std::vector<std::string> patterns = {local};
-    for (const auto& origin : allowed_remote_origins()) patterns.push_back(origin + "/*");
+    // Allowed pages only, top frame only: no other page or frame ever holds the key. WebKit's URL
+    // patterns cannot name a port, so the script itself checks the origin as well.
+    std::vector<std::string> origins = {std::string(kAppOrigin)};
+    for (const auto& origin : allowed_remote_origins()) origins.push_back(origin);
+    std::vector<std::string> patterns;
+    for (const auto& origin : origins) {
+      const auto host_start = origin.find("://") + 3;
+      const auto port = origin.find(':', host_start);
+      patterns.push_back(origin.substr(0, port) + "/*");
+    }
     std::vector<const char*> allow;
     for (const auto& p : patterns) allow.push_back(p.c_str());
     allow.push_back(nullptr);
-    std::string source = script_interface_source(key);
+    std::string source = script_interface_source(key, origins);
     for (const auto& plugin : plugins) source += plugin->init_script();
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);

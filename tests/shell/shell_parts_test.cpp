@@ -61,7 +61,7 @@ TEST(InvokeKey, FreshPerLaunchAndComparedWhole) {
   EXPECT_TRUE(platform::invoke_key_equals(a, a));
   EXPECT_FALSE(platform::invoke_key_equals(a, a.substr(0, 63)));
   EXPECT_FALSE(platform::invoke_key_equals("", ""));
-  const auto script = platform::script_interface_source(a);
+  const auto script = platform::script_interface_source(a, {"corvanite://localhost"});
   EXPECT_NE(script.find("'" + a + "'"), std::string::npos);
   EXPECT_EQ(script.find("@KEY@"), std::string::npos);
 }

@@ -1,0 +1,56 @@
+"""A second launch of the real binary while the first runs: it hands over and exits with code 0, and
+the first instance's window is shown and answering afterwards."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_fixture import PrivateDesktop  # noqa: E402
+from webdriver_client import Session  # noqa: E402
+
+BINARY = None
+CALL = ("var done = arguments[arguments.length - 1];"
+        "window.__CORVANITE__.invoke(arguments[0], arguments[1]).then("
+        "function (v) { done({ok: v}); }, function (e) { done({err: e}); });")
+
+
+class SecondLaunch(unittest.TestCase):
+    def test_second_launch_hands_over_and_exits_zero(self):
+        desktop = PrivateDesktop()
+        first = Session(BINARY, env=desktop.env())
+        try:
+            first.wait_for("return document.readyState === 'complete' && !!window.__CORVANITE__")
+            socket_path = os.path.join(desktop.runtime, "com.corvanite.address-generator-si.sock")
+            self.assertTrue(os.path.exists(socket_path))
+            started = time.time()
+            second = subprocess.run([BINARY, "--from-second", "launch"], env=desktop.env(), cwd=desktop.root,
+                                    capture_output=True, timeout=30)
+            self.assertEqual(second.returncode, 0, second.stderr.decode(errors="replace"))
+            self.assertLess(time.time() - started, 10)
+            self.assertEqual(first.execute_async(CALL, "plugin:window|is_visible", {"label": "main"}), {"ok": True})
+            self.assertEqual(first.title(), "Corvanite Address Generator")
+        finally:
+            first.close()
+            desktop.remove()
+
+    def test_launch_without_a_running_instance_runs_on(self):
+        desktop = PrivateDesktop()
+        app = subprocess.Popen([BINARY], env=desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.time() + 20
+            while "cpu brand initialized" not in desktop.log_text():
+                self.assertIsNone(app.poll(), "the only instance ended by itself")
+                self.assertLess(time.time(), deadline, "the window never set up")
+                time.sleep(0.1)
+        finally:
+            app.terminate()
+            app.wait(10)
+            desktop.remove()
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
