@@ -41,16 +41,27 @@ TEST(DerivationLanes, EveryPassingPhraseComesOutWithItsOwnAddressOnEveryKernel) 
         derived[phrase] = std::string(s.address_text, kAddressChars);
       }
     }
+    // Checks still running at the end have no outcome yet.
+    std::map<std::string, int> unchecked;
+    for (std::size_t lane = 0; lane < pipeline.lane_count(); ++lane) {
+      if ((pipeline.lanes().busy_mask() & (1U << lane)) == 0 || pipeline.deriving(lane)) continue;
+      const WorkerScratch& s = pipeline.lane(lane);
+      ++unchecked[std::string(reinterpret_cast<const char*>(s.phrase), s.phrase_len)];
+    }
     // Replay the same key on the plain path, phrase by phrase.
     WorkerRng replay(kKey);
     WorkerScratch s{};
     std::uint64_t replay_passed = 0;
     for (std::uint64_t n = 0; n < drawn; ++n) {
       ASSERT_EQ(draw_phrase(replay, words, s), DrawResult::drawn);
+      std::string phrase(reinterpret_cast<const char*>(s.phrase), s.phrase_len);
+      if (auto u = unchecked.find(phrase); u != unchecked.end() && u->second > 0) {
+        --u->second;
+        continue;
+      }
       derive_entropy({s.phrase, s.phrase_len}, s.entropy);
       if (!basic_seed_check(s.entropy, s.kdf_output)) continue;
       ++replay_passed;
-      std::string phrase(reinterpret_cast<const char*>(s.phrase), s.phrase_len);
       auto it = derived.find(phrase);
       if (it == derived.end()) continue;  // still deriving when the run stopped
       derive_secret_seed(s.entropy, s.kdf_output, s.secret_seed);

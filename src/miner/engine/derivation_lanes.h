@@ -53,6 +53,9 @@ class DerivationLanes {
   // `phrase`, `public_key` and `address_text` describe its result until the next step().
   const WorkerScratch& lane(std::size_t i) const noexcept { return scratch_[i]; }
 
+  // Whether lane i runs a seed derivation (otherwise a check, when busy).
+  bool deriving(std::size_t i) const noexcept { return deriving_[i]; }
+
   void wipe() noexcept;
 
  private:
