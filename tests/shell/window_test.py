@@ -196,6 +196,32 @@ class ShellWindow(unittest.TestCase):
             });""")
         self.assertEqual(result, list(range(300)))
 
+    def test_search_events_from_native_threads_arrive_in_order(self):
+        result = self.session.execute_async("""
+            var done = arguments[0], api = window.__CORVANITE__, stats = [], found = [], un = [];
+            function finish() { un.forEach(function (u) { u(); }); done({stats: stats, found: found}); }
+            Promise.all([
+              api.listen('miner://stats', function (p) { stats.push(p); }),
+              api.listen('miner://found', function (p) { found.push(p); })
+            ]).then(function (u) {
+              un = u;
+              var config = {pattern: 'A', patternMode: 'CONTAINS', caseSensitive: false, threads: 2,
+                            batchSize: 16, powerPercent: 100, emitIntervalMs: 20};
+              return api.invoke('start_mining', {config: config});
+            }).then(function () {
+              (function wait() {
+                if (found.length > 0 && stats.length > 0 && !stats[stats.length - 1].running) return finish();
+                setTimeout(wait, 20);
+              })();
+            }, function (e) { done({error: e}); });""", timeout=90)
+        self.call("stop_mining")
+        self.assertNotIn("error", result)
+        self.assertEqual(len(result["found"]), 1)
+        self.assertIn("a", result["found"][0]["address"][2:].lower())
+        raw = [s["rawAttempts"] for s in result["stats"]]
+        self.assertEqual(raw, sorted(raw), "statistics out of order")
+        self.assertFalse(result["stats"][-1]["running"])
+
     def test_window_commands_the_interface_uses(self):
         self.assertEqual(self.call("plugin:window|set_resizable", {"label": "main", "value": False}), {"ok": None})
         self.assertEqual(self.call("plugin:window|is_resizable", {"label": "main"}), {"ok": False})
