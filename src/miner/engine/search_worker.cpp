@@ -9,7 +9,6 @@
 #include "miner/engine/derivation.h"
 #include "miner/engine/draw_phrase.h"
 #include "miner/engine/pbkdf2_lanes.h"
-#include "miner/engine/secure_wipe.h"
 #include "miner/engine/throttle.h"
 #include "miner/engine/wallet_address.h"
 #include "miner/engine/worker_rng.h"
@@ -28,30 +27,6 @@ constexpr std::size_t kFlagCheckEvery = 16;
 // its session's flags.
 constexpr std::uint32_t kMaxIterationsPerAdvance = 8192;
 
-enum class LaneTask : std::uint8_t { idle, check, derive };
-
-// The secrets that ride with each lane: which words it is working on and their entropy.
-struct LaneSecrets {
-  std::array<WordIndex, kPhraseWords> word_indices;
-  std::uint8_t entropy[64];
-};
-
-struct LaneTable {
-  LaneSecrets secrets[kPbkdf2MaxLanes];
-  LaneTask task[kPbkdf2MaxLanes];
-};
-
-class LaneTableWipe {
- public:
-  explicit LaneTableWipe(LaneTable& table) : table_(table) {}
-  ~LaneTableWipe() { secure_wipe(&table_, sizeof table_); }
-  LaneTableWipe(const LaneTableWipe&) = delete;
-  LaneTableWipe& operator=(const LaneTableWipe&) = delete;
-
- private:
-  LaneTable& table_;
-};
-
 class Worker {
  public:
   explicit Worker(WorkerJob& job)
@@ -59,21 +34,26 @@ class Worker {
         session_(*job.session),
         words_(*job.wordlist),
         targets_(*job.targets),
-        lanes_(job.kernel ? *job.kernel : best_pbkdf2_kernel()) {
-    std::memset(&table_, 0, sizeof table_);
-  }
+        lanes_(job.kernel ? *job.kernel : best_pbkdf2_kernel()) {}
 
   void run() {
-    ScratchWipeGuard scratch_wipe(scratch_);
-    LaneTableWipe table_wipe(table_);
-    std::memset(&scratch_, 0, sizeof scratch_);
-    if (!seed_worker_rng(job_.worker_index, scratch_, rng_)) return;
+    // Every lane's scratch is wiped when the job ends, whichever way it ends.
+    struct WipeAll {
+      Worker& w;
+      ~WipeAll() {
+        w.lanes_.wipe();
+        for (auto& scratch : w.scratch_) zeroize_worker_scratch(scratch);
+      }
+    } wipe_all{*this};
+    for (auto& scratch : scratch_) zeroize_worker_scratch(scratch);
+    if (!seed_worker_rng(job_.worker_index, scratch_[0], rng_)) return;
     if (!session_.running.load(std::memory_order_acquire)) return;
     search();
-    lanes_.wipe();
   }
 
  private:
+  enum class LaneOutcome { none, check_ended, full_attempt, last_find };
+
   bool ended() const {
     return !session_.running.load(std::memory_order_acquire) || session_.stop.load(std::memory_order_acquire);
   }
@@ -95,7 +75,7 @@ class Worker {
           bool finder = drain(/*derive_passed_checks=*/true);
           publish();
           clear_counts();
-          if (finder) break;
+          if (finder) return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (session_.running.load(std::memory_order_acquire)) continue;
@@ -110,18 +90,19 @@ class Worker {
     publish();
   }
 
-  // One batch; false when this worker recorded the last target and must end at once.
+  // One batch of `batch_size` begun mnemonics; false when this worker recorded the last target.
   bool run_batch() {
     throttle_point_ = Clock::now();
     const std::size_t n = session_.batch_size;
     std::size_t begun = 0;
     clear_counts();
     while (begun < n) {
+      // Idle lanes are refilled together, when checks end or when none runs, so that the lanes
+      // stay in step and the key set-up runs on the SIMD lanes too.
       std::uint32_t idle = lanes_.idle_mask();
-      if (idle != 0) {
-        if (begun % kFlagCheckEvery == 0 && ended()) break;
-        ++begun;
-        begin_mnemonic(static_cast<std::size_t>(__builtin_ctz(idle)));
+      if (idle != 0 && (refill_due_ || !checks_running())) {
+        refill_due_ = false;
+        if (!refill(idle, begun, n)) break;
         continue;
       }
       std::uint32_t done = lanes_.advance(kMaxIterationsPerAdvance);
@@ -132,6 +113,7 @@ class Worker {
       for (; done != 0; done &= done - 1) {
         LaneOutcome outcome = complete_lane(static_cast<std::size_t>(__builtin_ctz(done)), /*may_derive=*/true);
         if (outcome == LaneOutcome::last_find) return finish_as_finder();
+        if (outcome == LaneOutcome::check_ended) refill_due_ = true;
         if (outcome == LaneOutcome::full_attempt && begun % kFlagCheckEvery == 0) {
           throttle_after_batch(session_, Clock::now() - throttle_point_);
           throttle_point_ = Clock::now();
@@ -143,6 +125,48 @@ class Worker {
     return true;
   }
 
+  bool checks_running() const {
+    std::uint32_t busy = lanes_.busy_mask();
+    for (std::size_t lane = 0; lane < lanes_.lane_count(); ++lane)
+      if ((busy >> lane & 1u) && task_[lane] == LaneTask::check) return true;
+    return false;
+  }
+
+  // Begins mnemonics on idle lanes, as many as the batch has left; false when the session's end
+  // was seen at a multiple of 16.
+  bool refill(std::uint32_t idle, std::size_t& begun, std::size_t n) {
+    std::span<const std::uint8_t> phrases[kPbkdf2MaxLanes];
+    std::uint8_t* entropies[kPbkdf2MaxLanes];
+    std::span<const std::uint8_t> passwords[kPbkdf2MaxLanes];
+    std::uint32_t mask = 0;
+    std::size_t count = 0;
+    bool go_on = true;
+    for (; idle != 0 && begun < n; idle &= idle - 1) {
+      if (begun % kFlagCheckEvery == 0 && ended()) {
+        go_on = false;
+        break;
+      }
+      ++begun;
+      auto lane = static_cast<std::size_t>(__builtin_ctz(idle));
+      WorkerScratch& scratch = scratch_[lane];
+      if (draw_phrase(rng_, words_, scratch) == DrawResult::dropped) continue;  // the lane waits
+      if (++raw_ == kPublishEveryRaw) {
+        publish();
+        clear_counts();
+      }
+      phrases[count] = {scratch.phrase, scratch.phrase_len};
+      entropies[count++] = scratch.entropy;
+      passwords[lane] = scratch.entropy;
+      task_[lane] = LaneTask::check;
+      mask |= 1u << lane;
+    }
+    if (mask != 0) {
+      derive_entropies(std::span(phrases, count), entropies, lanes_.kernel());
+      lanes_.start_lanes(mask, passwords, salt_bytes(kBasicSeedSalt), kBasicSeedIterations);
+    }
+    return go_on;
+  }
+
   bool finish_as_finder() {
     // The session has ended; what the lanes still derive was counted as basic and is completed.
     clear_counts();
@@ -152,51 +176,30 @@ class Worker {
     return false;
   }
 
-  void begin_mnemonic(std::size_t lane) {
-    if (draw_phrase(rng_, words_, scratch_) == DrawResult::dropped) return;
-    if (++raw_ == kPublishEveryRaw) {
-      publish();
-      clear_counts();
-    }
-    LaneSecrets& secrets = table_.secrets[lane];
-    std::memcpy(secrets.word_indices.data(), scratch_.word_indices, sizeof scratch_.word_indices);
-    derive_entropy(std::span<const std::uint8_t>(scratch_.phrase, scratch_.phrase_len),
-                   std::span<std::uint8_t, 64>(secrets.entropy));
-    lanes_.start(lane, secrets.entropy, salt_bytes(kBasicSeedSalt), kBasicSeedIterations);
-    table_.task[lane] = LaneTask::check;
-  }
-
-  enum class LaneOutcome { none, full_attempt, last_find };
-
   LaneOutcome complete_lane(std::size_t lane, bool may_derive) {
-    lanes_.finish(lane, std::span<std::uint8_t, 64>(scratch_.kdf_output));
-    LaneSecrets& secrets = table_.secrets[lane];
-    if (table_.task[lane] == LaneTask::check) {
-      bool passed = basic_seed_output_passes(std::span<const std::uint8_t, 64>(scratch_.kdf_output));
-      if (passed && may_derive) {
+    WorkerScratch& scratch = scratch_[lane];
+    lanes_.finish(lane, std::span<std::uint8_t, 64>(scratch.kdf_output));
+    if (task_[lane] == LaneTask::check) {
+      task_[lane] = LaneTask::idle;
+      if (may_derive && basic_seed_output_passes(std::span<const std::uint8_t, 64>(scratch.kdf_output))) {
         ++basic_;  // counted when its derivation starts, so every basic attempt becomes a full one
-        lanes_.start(lane, secrets.entropy, salt_bytes(kSeedSalt), kSeedIterations);
-        table_.task[lane] = LaneTask::derive;
-        return LaneOutcome::none;
+        lanes_.start(lane, scratch.entropy, salt_bytes(kSeedSalt), kSeedIterations);
+        task_[lane] = LaneTask::derive;
       }
-      secure_wipe(&secrets, sizeof secrets);
-      table_.task[lane] = LaneTask::idle;
-      return LaneOutcome::none;
+      return LaneOutcome::check_ended;
     }
-    std::memcpy(scratch_.secret_seed, scratch_.kdf_output, sizeof scratch_.secret_seed);
-    derive_public_key(std::span<const std::uint8_t, 32>(scratch_.secret_seed),
-                      std::span<std::uint8_t, 32>(scratch_.public_key));
-    derive_wallet_address(std::span<const std::uint8_t, 32>(scratch_.public_key),
-                          std::span<char, 48>(scratch_.address_text));
-    std::memcpy(scratch_.word_indices, secrets.word_indices.data(), sizeof scratch_.word_indices);
-    secure_wipe(&secrets, sizeof secrets);
-    table_.task[lane] = LaneTask::idle;
-    return full_attempt() ? LaneOutcome::last_find : LaneOutcome::full_attempt;
+    task_[lane] = LaneTask::idle;
+    std::memcpy(scratch.secret_seed, scratch.kdf_output, sizeof scratch.secret_seed);
+    derive_public_key(std::span<const std::uint8_t, 32>(scratch.secret_seed),
+                      std::span<std::uint8_t, 32>(scratch.public_key));
+    derive_wallet_address(std::span<const std::uint8_t, 32>(scratch.public_key),
+                          std::span<char, 48>(scratch.address_text));
+    return full_attempt(scratch) ? LaneOutcome::last_find : LaneOutcome::full_attempt;
   }
 
-  // Matches the address in the scratch; true when it recorded the session's last target.
-  bool full_attempt() {
-    std::string_view address(scratch_.address_text, kAddressChars);
+  // Matches the lane's address; true when it recorded the session's last target.
+  bool full_attempt(const WorkerScratch& scratch) {
+    std::string_view address(scratch.address_text, kAddressChars);
     const CompiledTarget* matched = nullptr;
     {
       std::lock_guard lock(session_.session_mutex);
@@ -211,10 +214,10 @@ class Worker {
       }
       if (matched == nullptr) return false;
     }
-    return record_find(*matched);
+    return record_find(*matched, scratch);
   }
 
-  bool record_find(const CompiledTarget& target) {
+  bool record_find(const CompiledTarget& target, const WorkerScratch& scratch) {
     std::string id = target.id;
     publish();
     std::size_t found = 0;
@@ -235,9 +238,9 @@ class Worker {
       session_.paused.store(false, std::memory_order_release);
     }
     FoundAddress record;
-    record.address.assign(scratch_.address_text, kAddressChars);
+    record.address.assign(scratch.address_text, kAddressChars);
     record.mnemonic.reserve(kPhraseWords);
-    for (WordIndex index : scratch_.word_indices) record.mnemonic.push_back(words_.words[index]);
+    for (WordIndex index : scratch.word_indices) record.mnemonic.push_back(words_.words[index]);
     record.targetId = std::move(id);
     record.foundTargets = found;
     record.totalTargets = total;
@@ -265,8 +268,11 @@ class Worker {
         }
       }
     }
+    refill_due_ = false;
     return finder;
   }
+
+  enum class LaneTask : std::uint8_t { idle, check, derive };
 
   WorkerJob& job_;
   MinerSession& session_;
@@ -274,8 +280,9 @@ class Worker {
   const std::vector<CompiledTarget>& targets_;
   Pbkdf2Lanes lanes_;
   WorkerRng rng_;
-  WorkerScratch scratch_;
-  LaneTable table_;
+  WorkerScratch scratch_[kPbkdf2MaxLanes];  // one per lane: its phrase, entropy, key and address
+  LaneTask task_[kPbkdf2MaxLanes] = {};
+  bool refill_due_ = false;
   Clock::time_point throttle_point_{};
   std::uint64_t raw_ = 0, basic_ = 0, full_ = 0;
 };
