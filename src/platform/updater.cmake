@@ -18,3 +18,9 @@ target_link_libraries(corvanite_updater
 if(WIN32)
   target_link_libraries(corvanite_updater PRIVATE shell32)
 endif()
+
+# The updater's commands inside the shell's updater plugin.
+add_library(corvanite_updater_shell_plugin STATIC ${CMAKE_CURRENT_LIST_DIR}/updater_shell_plugin.cpp)
+target_include_directories(corvanite_updater_shell_plugin PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(corvanite_updater_shell_plugin PUBLIC corvanite_updater corvanite_updater_plugin
+  PRIVATE corvanite_named_thread corvanite_app_configuration)
