@@ -2,6 +2,7 @@
 the first instance's window is shown and answering afterwards."""
 
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -49,6 +50,46 @@ class SecondLaunch(unittest.TestCase):
             app.terminate()
             app.wait(10)
             desktop.remove()
+
+
+    def test_restart_starts_the_program_again_as_the_first_instance(self):
+        desktop = PrivateDesktop()
+        session = Session(BINARY, env=desktop.env())
+        try:
+            session.wait_for("return document.readyState === 'complete' && !!window.__CORVANITE__")
+            before = processes_of(desktop)
+            try:
+                session.execute_async(CALL, "plugin:process|restart", {}, timeout=10)
+            except Exception:
+                pass  # the page may go away before its answer is read
+            deadline = time.time() + 30
+            while desktop.log_text().count("cpu brand initialized") < 2:
+                self.assertLess(time.time(), deadline, desktop.log_text())
+                time.sleep(0.1)
+            self.assertEqual(processes_of(desktop), before, "restarted in place")
+            second = subprocess.run([BINARY], env=desktop.env(), capture_output=True, timeout=30)
+            self.assertEqual(second.returncode, 0, "the restarted program is the first instance")
+        finally:
+            session.close()
+            for pid in processes_of(desktop):
+                os.kill(pid, signal.SIGTERM)
+            desktop.remove()
+
+
+def processes_of(desktop):
+    """The corvanite processes started with this desktop's private runtime folder."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = f.read().split(b"\0")
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                cmd = f.read().split(b"\0")[0]
+        except OSError:
+            continue
+        if ("XDG_RUNTIME_DIR=" + desktop.runtime).encode() in env and cmd == BINARY.encode():
+            found.append(int(pid))
+    return sorted(found)
 
 
 if __name__ == "__main__":
