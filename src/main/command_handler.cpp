@@ -11,6 +11,7 @@
 #include "miner/engine/record_reader.h"
 #include "miner/engine/record_writer.h"
 #include "miner/engine/thread_benchmark.h"
+#include "miner/engine/unicode_text.h"
 #include "platform/keep_awake.h"
 #include "platform/system_information.h"
 
@@ -56,25 +57,6 @@ InvokeReply from(Outcome<std::string> answer) {
 
 const InvokeReply kNull = InvokeReply::value("null");
 
-// Paths are bytes on Linux; the interface needs text, so invalid sequences become U+FFFD.
-std::string valid_utf8(std::string_view bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = length != 0 && i + length <= bytes.size();
-    for (std::size_t k = 1; ok && k < length; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::string json_string(std::string_view text) {
   std::string out;
   append_json_string(out, text);
@@ -92,6 +74,7 @@ InvokeReply cmd_append_startup_log(const Invocation& invocation) {
 InvokeReply cmd_startup_log_path() {
   auto path = startup_log_path();
   if (!path) return InvokeReply::error(std::string(kUnknownPathError));
+  // Paths are bytes on Linux; the interface needs text.
   return InvokeReply::value(json_string(valid_utf8(path->string())));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "miner/engine/unicode_text.h"
 #include "miner/pattern/pattern_compiler.h"
 
 namespace corvanite {
@@ -208,12 +209,12 @@ TEST(ExpandAlternatives, CombinationOrder) {
   EXPECT_EQ(*three, (std::vector<std::string>{"a", "bb", "c"}));
 }
 
-TEST(TrimUnicodeSpace, TrimsUnicodeBlanksButNotOtherCharacters) {
-  EXPECT_EQ(trim_unicode_space("\xe3\x80\x80 ab\xc2\xa0"), "ab");  // ideographic space, no-break space
-  EXPECT_EQ(trim_unicode_space("\xe2\x80\x83x\xe2\x80\xa8"), "x");  // em space, line separator
-  EXPECT_EQ(trim_unicode_space("\xc3\xa9"), "\xc3\xa9");
-  EXPECT_EQ(trim_unicode_space("\xff a"), "\xff a");
-  EXPECT_EQ(trim_unicode_space(""), "");
+TEST(TrimUnicodeWhitespace, TrimsUnicodeBlanksButNotOtherCharacters) {
+  EXPECT_EQ(trim_unicode_whitespace("\xe3\x80\x80 ab\xc2\xa0"), "ab");  // ideographic space, no-break space
+  EXPECT_EQ(trim_unicode_whitespace("\xe2\x80\x83x\xe2\x80\xa8"), "x");  // em space, line separator
+  EXPECT_EQ(trim_unicode_whitespace("\xc3\xa9"), "\xc3\xa9");
+  EXPECT_EQ(trim_unicode_whitespace("\xff a"), "\xff a");
+  EXPECT_EQ(trim_unicode_whitespace(""), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ endif()
 
 add_library(corvanite_mnemonic_wordlist STATIC ${CMAKE_CURRENT_LIST_DIR}/mnemonic_wordlist.cpp)
 target_include_directories(corvanite_mnemonic_wordlist PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(corvanite_mnemonic_wordlist PUBLIC corvanite_records)
 
 # Each SIMD kernel gets its own instruction set; the rest of the binary runs on any x86-64, and
 # the kernel is chosen at run time from the CPU's features.

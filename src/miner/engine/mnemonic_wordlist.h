@@ -31,7 +31,5 @@ struct WordlistBuildResult {
 // non-empty run of lower-case ASCII letters. Duplicates are allowed.
 WordlistBuildResult build_mnemonic_wordlist(const std::vector<std::string>& words);
 
-// Trims leading and trailing Unicode white space (UTF-8) from one entry.
-std::string_view trim_unicode_whitespace(std::string_view text);
 
 }  // namespace corvanite

@@ -1,6 +1,7 @@
 add_library(corvanite_records STATIC
   ${CMAKE_CURRENT_LIST_DIR}/miner_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/secure_wipe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unicode_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/json_text_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_reader.cpp)

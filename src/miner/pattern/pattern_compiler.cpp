@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "miner/engine/unicode_text.h"
+
 namespace corvanite {
 
 namespace errors = pattern_errors;
@@ -9,38 +11,6 @@ namespace errors = pattern_errors;
 namespace {
 
 using Targets = std::vector<CompiledTarget>;
-
-bool is_unicode_space(std::uint32_t cp) {
-  switch (cp) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
-
-// Length of the well-formed UTF-8 sequence at text[pos], with its code point; 0 when malformed.
-std::size_t decode_at(std::string_view text, std::size_t pos, std::uint32_t& cp) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-  if (length == 0 || pos + length > text.size()) return 0;
-  cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(pos + i) & 0x3F);
-  }
-  return length;
-}
-
-// Start of the UTF-8 sequence that ends right before `end`.
-std::size_t sequence_start_before(std::string_view text, std::size_t end) {
-  std::size_t start = end - 1;
-  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return start;
-}
 
 struct Group {
   std::size_t open;   // index of "("
@@ -61,25 +31,6 @@ void add_character(PatternUnit& unit, unsigned char c, bool case_sensitive) {
 }
 
 }  // namespace
-
-std::string_view trim_unicode_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::uint32_t cp = 0;
-    std::size_t length = decode_at(text, begin, cp);
-    if (length == 0 || !is_unicode_space(cp)) break;
-    begin += length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = sequence_start_before(text, end);
-    std::uint32_t cp = 0;
-    std::size_t length = decode_at(text, start, cp);
-    if (length != end - start || !is_unicode_space(cp)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
 
 Outcome<std::vector<std::string>> expand_alternatives(std::string_view line, std::size_t max_expansions) {
   using Result = Outcome<std::vector<std::string>>;
@@ -176,7 +127,7 @@ Outcome<Targets> compile_targets(const std::vector<PatternTargetInput>& inputs) 
   Targets targets;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     const auto& input = inputs[k];
-    std::string id = input.id && !trim_unicode_space(*input.id).empty() ? *input.id : std::to_string(k);
+    std::string id = input.id && !trim_unicode_whitespace(*input.id).empty() ? *input.id : std::to_string(k);
     std::string_view pattern = input.pattern;
     for (std::size_t from = 0; from <= pattern.size();) {
       std::size_t feed = pattern.find('\n', from);
@@ -184,12 +135,12 @@ Outcome<Targets> compile_targets(const std::vector<PatternTargetInput>& inputs) 
       if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
       from = feed == std::string_view::npos ? pattern.size() + 1 : feed + 1;
 
-      line = trim_unicode_space(line);
+      line = trim_unicode_whitespace(line);
       if (line.empty()) continue;
       auto expansions = expand_alternatives(line, kMaxTargets - targets.size());
       if (!expansions) return Outcome<Targets>::failure(expansions.error());
       for (const auto& expansion : *expansions) {
-        auto units = parse_pattern_units(trim_unicode_space(expansion), input.caseSensitive);
+        auto units = parse_pattern_units(trim_unicode_whitespace(expansion), input.caseSensitive);
         if (!units) return Outcome<Targets>::failure(units.error());
         targets.push_back(CompiledTarget{id, std::move(*units), input.patternMode});
       }

@@ -25,9 +25,6 @@ Outcome<std::vector<std::string>> expand_alternatives(std::string_view line, std
 // Parses one expansion into its positions.
 Outcome<std::vector<PatternUnit>> parse_pattern_units(std::string_view expansion, bool case_sensitive);
 
-// Trims Unicode white space at both ends of UTF-8 text.
-std::string_view trim_unicode_space(std::string_view text);
-
 namespace pattern_errors {
 inline constexpr const char* kEmpty = "Pattern is empty";
 inline constexpr const char* kGroupNotClosed = "Pattern alternative group is not closed";
