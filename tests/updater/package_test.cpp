@@ -91,6 +91,20 @@ TEST_F(ZipExtraction, GarbageAfterTheSignatureIsRefused) {
   EXPECT_THROW(extract_installer(junk, folder_), UpdaterError);
 }
 
+TEST_F(ZipExtraction, ArchiveWrittenByPythonsZipfile) {
+  // An independent writer: deflated entries, a folder entry, names in UTF-8.
+  const fs::path zip = folder_ / "python.zip";
+  testing::run("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED); "
+               "z.writestr('docs/', ''); z.writestr('docs/\u00e4nderungen.txt', 'x'*5000); "
+               "z.writestr('Corvanite-setup.exe', 'MZ'+'y'*70000); z.close()\" '" + zip.string() + "'");
+  const fs::path out = folder_ / "out";
+  fs::create_directory(out);
+  const fs::path installer = extract_installer(testing::read_bytes(zip), out);
+  EXPECT_EQ(installer, out / "Corvanite-setup.exe");
+  EXPECT_EQ(testing::read_text(installer), "MZ" + std::string(70000, 'y'));
+  EXPECT_EQ(testing::read_text(out / "docs" / fs::path(u8"\u00e4nderungen.txt")), std::string(5000, 'x'));
+}
+
 struct ModeCase {
   InstallMode mode;
   const char* nsis;
