@@ -111,7 +111,7 @@ export function startAccountService({ port = 0, host = '127.0.0.1', domain = DEF
     for (const u of entries) for (const a of u.addresses) symbolCounts.add(a.usedSymbols);
     const categories = [...symbolCounts].sort((a, b) => a - b).map((n) => ({
       key: `symbols_${n}`,
-      labelEn: `${n} symbols`,
+      labelEn: `${n} symbol${n === 1 ? '' : 's'}`,
       labelRu: `${n} ${russianSymbols(n)}`,
       leaders: board(rowsFor((a) => a.usedSymbols === n), requester),
     }));
