@@ -214,6 +214,13 @@ struct WebviewApp::Impl : ShellServices, PageSink {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(data)->events.forget_listeners();
   }
 
+  // The web view asks to close (its automation or the page's own window.close): the same as the
+  // window's close button, so the window-event handlers see the request.
+  static void on_view_close(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->window) gtk_window_close(self->window);
+  }
+
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
     // Pages open no windows of their own: outside links go through the opener and its scope.
@@ -293,6 +300,7 @@ struct WebviewApp::Impl : ShellServices, PageSink {
     g_object_unref(web_settings);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
 
     window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, settings ? settings->title.c_str() : context.configuration->product_name.c_str());

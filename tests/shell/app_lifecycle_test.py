@@ -1,5 +1,6 @@
-"""A second launch of the real binary while the first runs: it hands over and exits with code 0, and
-the first instance's window is shown and answering afterwards."""
+"""The real binary's life under Xvfb: a second launch hands over and exits with code 0 while the
+first instance stays shown and answering; closing the window ends the program, also during a search;
+restart starts it again in place."""
 
 import os
 import signal
@@ -11,6 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shell_fixture import PrivateDesktop  # noqa: E402
 from webdriver_client import Session  # noqa: E402
+from x11_close import close_windows_titled  # noqa: E402
 
 BINARY = None
 CALL = ("var done = arguments[arguments.length - 1];"
@@ -18,7 +20,7 @@ CALL = ("var done = arguments[arguments.length - 1];"
         "function (v) { done({ok: v}); }, function (e) { done({err: e}); });")
 
 
-class SecondLaunch(unittest.TestCase):
+class AppLifecycle(unittest.TestCase):
     def test_second_launch_hands_over_and_exits_zero(self):
         desktop = PrivateDesktop()
         first = Session(BINARY, env=desktop.env())
@@ -69,6 +71,50 @@ class SecondLaunch(unittest.TestCase):
             self.assertEqual(processes_of(desktop), before, "restarted in place")
             second = subprocess.run([BINARY], env=desktop.env(), capture_output=True, timeout=30)
             self.assertEqual(second.returncode, 0, "the restarted program is the first instance")
+        finally:
+            session.close()
+            for pid in processes_of(desktop):
+                os.kill(pid, signal.SIGTERM)
+            desktop.remove()
+
+    def test_closing_the_window_ends_the_program_with_code_0(self):
+        desktop = PrivateDesktop()
+        app = subprocess.Popen([BINARY], env=desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            deadline = time.time() + 20
+            while "bootstrap complete" not in desktop.log_text():
+                self.assertIsNone(app.poll())
+                self.assertLess(time.time(), deadline, desktop.log_text())
+                time.sleep(0.1)
+            self.assertGreaterEqual(close_windows_titled("Corvanite"), 1)
+            self.assertEqual(app.wait(15), 0, app.stderr.read().decode(errors="replace"))
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+            app.stderr.close()
+            desktop.remove()
+
+    def test_closing_the_window_during_a_search_ends_the_program(self):
+        desktop = PrivateDesktop()
+        session = Session(BINARY, env=desktop.env())
+        try:
+            session.wait_for("return document.readyState === 'complete' && !!window.__CORVANITE__")
+            deadline = time.time() + 20
+            while "bootstrap complete" not in desktop.log_text():
+                self.assertLess(time.time(), deadline, desktop.log_text())
+                time.sleep(0.1)
+            config = {"pattern": "ZZZZZZZZZZ", "patternMode": "PREFIX", "caseSensitive": True, "threads": 2,
+                      "emitIntervalMs": 50}
+            self.assertEqual(session.execute_async(CALL, "start_mining", {"config": config}), {"ok": None})
+            running = session.execute_async(CALL, "mining_stats", {})["ok"]
+            self.assertTrue(running["running"])
+            self.assertEqual(len(processes_of(desktop)), 1)
+            self.assertGreaterEqual(close_windows_titled("Corvanite"), 1)  # not through the driver
+            deadline = time.time() + 15
+            while processes_of(desktop):
+                self.assertLess(time.time(), deadline, "the program outlived its window")
+                time.sleep(0.1)
         finally:
             session.close()
             for pid in processes_of(desktop):
