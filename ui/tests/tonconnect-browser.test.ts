@@ -1,7 +1,7 @@
 // The published TON Connect library behind "Connect Wallet", in Debian's Chromium under the
 // application's content-security policy. The account service's host is answered by the local
 // service and every other outside address by the test itself, so nothing leaves the machine.
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -84,6 +84,13 @@ async function toLocalService(route: Route): Promise<void> {
 }
 
 describe('Connect Wallet with the TON Connect library', () => {
+  it('is the only wallet in a production build: the test wallet stand-in is left out', () => {
+    const assets = join(outDir, 'assets');
+    const scripts = readdirSync(assets).filter((f) => f.endsWith('.js')).map((f) => readFileSync(join(assets, f), 'utf8'));
+    expect(scripts.some((text) => text.includes('/auth/challenge'))).toBe(true);
+    expect(scripts.some((text) => text.includes('__test/'))).toBe(false);
+  });
+
   it('creates the library with the manifest, sets the ton_proof challenge and opens its wallet dialog', async () => {
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
     const outside: string[] = [];
