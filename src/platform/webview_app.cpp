@@ -193,7 +193,11 @@ struct WebviewApp::Impl : ShellServices, PageSink {
     const char* uri = self->view ? webkit_web_view_get_uri(self->view) : nullptr;
     message.page_url = uri ? uri : "";
     message.window_label = kMainLabel;
-    self->router.dispatch(std::move(message), answer);
+    try {
+      self->router.dispatch(std::move(message), answer);
+    } catch (const std::exception& e) {  // nothing may unwind into WebKit
+      answer.reject(e.what());
+    }
     return TRUE;
   }
 

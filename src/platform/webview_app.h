@@ -25,7 +25,7 @@ struct AppContext {
   config::EmbeddedAssetTable assets;
 };
 
-enum class WindowEvent { CloseRequested, Destroyed, Focused, Unfocused };
+enum class WindowEvent { CloseRequested, Destroyed };
 
 class WebviewApp {
  public:

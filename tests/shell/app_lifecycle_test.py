@@ -121,6 +121,18 @@ class AppLifecycle(unittest.TestCase):
                 os.kill(pid, signal.SIGTERM)
             desktop.remove()
 
+    def test_without_a_display_it_stops_with_its_failure_message(self):
+        desktop = PrivateDesktop()
+        env = desktop.env()
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        try:
+            run = subprocess.run([BINARY], env=env, capture_output=True, timeout=30)
+            self.assertEqual(run.returncode, 101)
+            self.assertIn(b"failed to run Corvanite Address Generator: cannot open the display", run.stderr)
+        finally:
+            desktop.remove()
+
 
 def processes_of(desktop):
     """The corvanite processes started with this desktop's private runtime folder."""
