@@ -20,6 +20,7 @@ export default defineConfig({
   },
   test: {
     include: ['tests/**/*.test.{ts,tsx}'],
+    setupFiles: ['tests/helpers/loopbackOnly.ts'],
     environment: 'node',
     testTimeout: 20000,
     hookTimeout: 60000,
