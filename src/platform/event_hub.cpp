@@ -70,7 +70,7 @@ bool EventHub::invoke(std::string_view command, const json& args, const config::
     reply.resolve(std::to_string(id));
   } else if (command == "unlisten") {
     const auto it = args.find("eventId");
-    if (it == args.end() || !it->is_number_unsigned())
+    if (it == args.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0)
       return reply.reject("invalid args `eventId` for command `unlisten`"), true;
     listeners_.erase(it->get<std::uint64_t>());
     reply.resolve("null");

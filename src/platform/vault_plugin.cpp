@@ -29,8 +29,8 @@ std::optional<SecureBytes> bytes_arg(const json& args, const char* key) {
   if (!it->is_array()) return std::nullopt;
   out.reserve(it->size());
   for (const auto& b : *it) {
-    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+    if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
   }
   return out;
 }
@@ -234,7 +234,8 @@ bool VaultPlugin::invoke(std::string_view command, const json& args, const confi
       return reply.reject(invalid_arg("value", command, "expected an array of byte values")), true;
     std::optional<vault::Timestamp> expiry;
     if (const auto life = args.find("lifetime"); life != args.end() && !life->is_null()) {
-      if (!life->is_object() || !life->value("secs", json()).is_number_unsigned())
+      const json secs = life->is_object() ? life->value("secs", json()) : json();
+      if (!secs.is_number_integer() || secs.get<std::int64_t>() < 0)
         return reply.reject(invalid_arg("lifetime", command, "expected {secs, nanos}")), true;
       const auto when = std::chrono::system_clock::now() + std::chrono::seconds(life->at("secs").get<std::uint64_t>()) +
                         std::chrono::nanoseconds(life->value("nanos", 0u));

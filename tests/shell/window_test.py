@@ -241,10 +241,41 @@ class ShellWindow(unittest.TestCase):
         allowed = "https://tonviewer.com/UQBvW8Z5huBkMJYdnfAEM5JqTNkuWX3diqYENkWsIL0XggGG"
         self.assertEqual(self.call("plugin:opener|open_url", {"url": allowed}), {"ok": None})
         deadline = time.time() + 15
-        while not os.path.exists(self.desktop.opened) and time.time() < deadline:
+        while allowed not in self.opened_urls() and time.time() < deadline:
             time.sleep(0.1)
-        with open(self.desktop.opened) as f:
-            self.assertEqual(f.read().split(), [allowed])
+        self.assertIn(allowed, self.opened_urls())
+        self.assertNotIn(refused, self.opened_urls())
+
+    def test_outside_links_that_open_a_new_window_go_to_the_opener(self):
+        allowed = "https://tonviewer.com/UQlinkclick"
+        clicked = self.session.execute("""
+            var results = [];
+            [[arguments[0], '_blank'], ['https://example.com/refused', '_blank']].forEach(function (link) {
+              var a = document.createElement('a');
+              a.href = link[0];
+              a.target = link[1];
+              a.textContent = 'x';
+              document.body.appendChild(a);
+              var e = new MouseEvent('click', {bubbles: true, cancelable: true, button: 0});
+              a.dispatchEvent(e);
+              results.push(e.defaultPrevented);
+              a.remove();
+            });
+            return results;""", allowed)
+        self.assertEqual(clicked, [True, True])
+        deadline = time.time() + 15
+        while allowed not in self.opened_urls() and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertIn(allowed, self.opened_urls())
+        self.assertNotIn("https://example.com/refused", self.opened_urls())
+        self.assertEqual(self.session.current_url(), APP_PAGE)
+
+    def opened_urls(self):
+        try:
+            with open(self.desktop.opened) as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
 
     def test_vault_round_trips_records_and_refuses_a_wrong_passphrase(self):
         path = os.path.join(self.desktop.app_data, "corvanite.vault")
