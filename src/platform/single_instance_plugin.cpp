@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <glib.h>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <glib-unix.h>
-#include <glib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
