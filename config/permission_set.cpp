@@ -119,6 +119,7 @@ std::optional<PermissionSet> PermissionSet::compile(std::string_view json_text, 
     base.remote_origins = string_list(cap.at("remote"));
 
     PermissionSet set;
+    set.remote_origins_ = base.remote_origins;
     auto grant = [&](const Group& group, const std::string& command, const std::optional<UrlScope>& scope) {
       if (!group.commands.count(command)) throw std::runtime_error("unknown command " + command);
       Grant g = base;

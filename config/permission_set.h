@@ -42,9 +42,12 @@ class PermissionSet {
   const Grant* find_grant(std::string_view key, std::string_view window_label, const ExecutionContext& context) const;
   bool allows(std::string_view key) const { return grants_.count(std::string(key)) != 0; }
   std::vector<std::string> keys() const;
+  // The origins of the remote context the capability names (the development server's).
+  const std::vector<std::string>& remote_origins() const { return remote_origins_; }
 
  private:
   std::map<std::string, std::vector<Grant>, std::less<>> grants_;
+  std::vector<std::string> remote_origins_;
 };
 
 // The application's own set, built from the embedded data and the configured explorer host.

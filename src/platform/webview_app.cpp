@@ -118,11 +118,8 @@ struct WebviewApp::Impl : ShellServices, PageSink {
                                                   nullptr, nullptr, nullptr, nullptr);
   }
 
-  static std::vector<std::string> allowed_remote_origins() {
-    // The development server's two origins: the only pages besides ours that get the interface.
-    const auto dev = origin_of(config::kDevelopmentUrl).value_or("");
-    return {dev, "http://localhost:1420"};
-  }
+  // The development server's origins: the only pages besides ours that get the interface.
+  const std::vector<std::string>& allowed_remote_origins() const { return context.permissions->remote_origins(); }
 
   void notify(WindowEvent event) {
     for (auto& handler : window_handlers) handler(kMainLabel, event);
