@@ -80,6 +80,8 @@ describe.skipIf(missing.length > 0)('the main road in the real window', () => {
   };
   const screenshot = async (name: string) => {
     shot += 1;
+    // The element may be in the document a frame or two before it is painted.
+    await sleep(400);
     writeFileSync(join(outputDir, `${String(shot).padStart(2, '0')}-${name}.png`), await s().screenshot());
   };
   const button = (text: string, scope = '') => s().waitFor(`${scope}//button[normalize-space(.)='${text}']`);
@@ -103,7 +105,10 @@ describe.skipIf(missing.length > 0)('the main road in the real window', () => {
       XDG_DATA_HOME: join(home, 'data'),
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_CACHE_HOME: join(home, 'cache'),
+      // The single-instance lock lives here: another copy of the application elsewhere must not take the hand-over.
+      XDG_RUNTIME_DIR: join(home, 'runtime'),
     };
+    mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
     server = await WebDriverServer.start(driver!, env);
   }, 60000);
 
