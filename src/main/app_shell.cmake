@@ -10,6 +10,9 @@ target_link_libraries(corvanite_app_shell PUBLIC
   corvanite_updater_plugin corvanite_vault_plugin corvanite_opener_plugin corvanite_stack_thread
   corvanite_permission_set corvanite_embedded_assets corvanite_app_data corvanite_system_information
   corvanite_named_thread)
+if(NOT WIN32)
+  target_link_libraries(corvanite_app_shell PUBLIC corvanite_keep_awake_desktop)
+endif()
 
 add_executable(corvanite ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(corvanite PRIVATE corvanite_app_shell)

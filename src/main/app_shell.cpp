@@ -14,6 +14,9 @@
 #include "main/cpu_brand.h"
 #include "main/shell_app_handle.h"
 #include "main/vault_key.h"
+#ifndef _WIN32
+#include "platform/keep_awake_desktop.h"
+#endif
 #include "platform/opener_plugin.h"
 #include "platform/process_plugin.h"
 #include "platform/single_instance_plugin.h"
@@ -92,6 +95,10 @@ int run_desktop_application(int argc, char** argv) {
   // window has closed end with the process, nothing joins them.
   AppState* state = new AppState();
   auto handle = std::make_unique<ShellAppHandle>(shell);
+#ifndef _WIN32
+  // Windows keeps the request per thread itself; here the desktop session's inhibitors stand in.
+  install_keep_awake_backend(std::make_shared<DesktopKeepAwake>());
+#endif
 
   // 4. Hooks and the command handler.
   app->set_setup_hook([state](platform::WebviewApp&) { on_app_setup(*state); });
