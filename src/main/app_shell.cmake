@@ -7,7 +7,7 @@ add_library(corvanite_app_shell STATIC
 target_include_directories(corvanite_app_shell PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 target_link_libraries(corvanite_app_shell PUBLIC
   corvanite_commands corvanite_webview_app corvanite_single_instance corvanite_process_plugin
-  corvanite_updater_plugin corvanite_vault_plugin corvanite_opener_plugin corvanite_stack_thread
+  corvanite_updater_shell_plugin corvanite_vault_plugin corvanite_opener_plugin corvanite_stack_thread
   corvanite_permission_set corvanite_embedded_assets corvanite_app_data corvanite_system_information
   corvanite_named_thread)
 if(NOT WIN32)

@@ -22,7 +22,7 @@
 #include "platform/single_instance_plugin.h"
 #include "platform/stack_thread.h"
 #include "platform/system_information.h"
-#include "platform/updater_plugin.h"
+#include "platform/updater_shell_plugin.h"
 #include "platform/vault_plugin.h"
 
 namespace corvanite {
@@ -87,7 +87,7 @@ int run_desktop_application(int argc, char** argv) {
       [&shell](const std::vector<std::string>& args, const std::string& cwd) { on_second_instance(shell, args, cwd); },
       options.argv));
   app->add_plugin(std::make_unique<platform::ProcessPlugin>());
-  app->add_plugin(std::make_unique<platform::UpdaterPlugin>());
+  app->add_plugin(std::make_unique<updater::SignedUpdaterPlugin>());
   app->add_plugin(std::make_unique<platform::VaultPlugin>(&vault_password_hash));
   app->add_plugin(std::make_unique<platform::OpenerPlugin>());
 
