@@ -96,8 +96,10 @@ class ShellWindow(unittest.TestCase):
                          {"ok": os.path.join(self.desktop.app_data, "corvanite.vault")})
         self.assertEqual(self.call("append_startup_log", {"message": "from the top frame"}), {"ok": None})
         self.assertIn("from the top frame", self.desktop.log_text())
-        self.assertEqual(self.call("plugin:updater|check"),
-                         {"err": "The updater is not available in this build yet", "type": "string"})
+        # The real check: the example update host of the default settings does not resolve.
+        answer = self.call("plugin:updater|check", {"timeout": 10000})
+        self.assertEqual(answer.get("type"), "string", answer)
+        self.assertTrue(answer["err"].startswith("Could not resolve host"), answer)
 
     def test_commands_outside_the_set_are_refused_with_plain_text(self):
         for cmd, args in [("plugin:process|exit", {"code": 0}), ("plugin:opener|open_path", {"path": "/"}),
