@@ -1,30 +1,18 @@
 // The published TON Connect library behind "Connect Wallet", in Debian's Chromium under the
 // application's content-security policy. The account service's host is answered by the local
 // service and every other outside address by the test itself, so nothing leaves the machine.
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
-import { chromium, type Browser, type Route } from 'playwright-core';
-import { build } from 'vite';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { type Browser, type Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildAndServe, CHROMIUM, launchChromium, type ServedBuild } from './helpers/servedBuild';
 import { startService, type AccountService } from './helpers/accountService';
 
-const UI_DIR = resolve(__dirname, '..');
-const CHROMIUM = process.env.CORVANITE_CHROMIUM ?? '/usr/bin/chromium';
-const CSP =
-  "default-src 'self'; connect-src 'self' http://localhost:3010 http://127.0.0.1:3010 http://localhost:3011 " +
-  'http://127.0.0.1:3011 https://localhost:3011 https://127.0.0.1:3011 https: wss:; img-src \'self\' data: asset: ' +
-  "https://asset.localhost http://localhost:3010 http://127.0.0.1:3010 https:; style-src 'self' 'unsafe-inline'; " +
-  "script-src 'self'; frame-src https:";
 const SERVICE_HOST = 'https://api.corvanite-address-generator.example.com';
 const MANIFEST = 'https://corvanite-address-generator.example.com/manifest/tonconnect-manifest.json';
-const TYPES: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.png': 'image/png',
-};
 
 let outDir = '';
-let server: Server;
+let served: ServedBuild | undefined;
 let origin = '';
 let browser: Browser;
 let service: AccountService;
@@ -32,41 +20,16 @@ let service: AccountService;
 beforeAll(async () => {
   expect(existsSync(CHROMIUM), `Chromium not found at ${CHROMIUM} (tools/setup-debian.sh installs it)`).toBe(true);
   service = await startService();
-  outDir = mkdtempSync(join(tmpdir(), 'corvanite-tonconnect-'));
-  const nodeEnv = process.env.NODE_ENV;
-  process.env.NODE_ENV = 'production';
-  try {
-    await build({
-      root: UI_DIR, configFile: join(UI_DIR, 'vite.config.ts'), mode: 'production', logLevel: 'silent',
-      build: { outDir, emptyOutDir: true },
-    });
-  } finally {
-    process.env.NODE_ENV = nodeEnv;
-  }
-  server = createServer((req, res) => {
-    const path = new URL(req.url ?? '/', 'http://localhost').pathname;
-    const file = normalize(join(outDir, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(outDir) || !existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Content-Security-Policy': CSP });
-    res.end(readFileSync(file));
-  });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-  const address = server.address();
-  origin = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}`;
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  served = await buildAndServe('corvanite-tonconnect-');
+  outDir = served.outDir;
+  origin = served.origin;
+  browser = await launchChromium();
 }, 60000);
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise<void>((done) => (server ? server.close(() => done()) : done()));
+  await served?.close();
   await service?.close();
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
 });
 
 /** The account service's host, answered by the local service. */
