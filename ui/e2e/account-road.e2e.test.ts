@@ -4,25 +4,16 @@
 // test build of the interface (tests/account-e2e/run-account-e2e.sh makes it and runs this file).
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/account-service/server.mjs';
-import { Session, WebDriverServer, sleep } from './webdriver';
+import { Session, WebDriverServer, sleep, onPath } from './webdriver';
 
 const root = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const app = process.env.CORVANITE_ACCOUNT_E2E_APP ?? '';
 const outputDir = process.env.CORVANITE_E2E_OUTPUT ?? join(root, 'build', 'e2e-screens');
 const SERVICE_PORT = Number(process.env.CORVANITE_ACCOUNT_E2E_PORT ?? 3011);
-
-function onPath(name: string): string | null {
-  if (name.includes('/')) return existsSync(name) ? name : null;
-  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    const candidate = join(dir, name);
-    if (existsSync(candidate)) return candidate;
-  }
-  return null;
-}
 
 const driver = onPath(process.env.CORVANITE_WEBDRIVER ?? 'WebKitWebDriver');
 const missing = [

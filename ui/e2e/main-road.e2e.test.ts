@@ -3,10 +3,10 @@
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fileURLToPath } from 'node:url';
-import { Session, WebDriverServer, sleep } from './webdriver';
+import { Session, WebDriverServer, sleep, onPath } from './webdriver';
 
 const root = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const app = process.env.CORVANITE_APP ?? join(root, 'build', 'src', 'main', 'corvanite');
@@ -14,15 +14,6 @@ const deriveAddress = process.env.CORVANITE_DERIVE_ADDRESS ?? join(root, 'build'
 const outputDir = process.env.CORVANITE_E2E_OUTPUT ?? join(root, 'build', 'e2e-screens');
 const appArgs: string[] = JSON.parse(process.env.CORVANITE_E2E_APP_ARGS ?? '["--automation"]');
 const BUNDLE_IDENTIFIER = 'com.corvanite.address-generator';
-
-function onPath(name: string): string | null {
-  if (name.includes('/')) return existsSync(name) ? name : null;
-  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    const candidate = join(dir, name);
-    if (existsSync(candidate)) return candidate;
-  }
-  return null;
-}
 
 const driver = onPath(process.env.CORVANITE_WEBDRIVER ?? 'WebKitWebDriver');
 const missing = [

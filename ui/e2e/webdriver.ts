@@ -1,6 +1,8 @@
 // A small W3C WebDriver client: just what the end-to-end tests drive the window with.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { delimiter, join } from 'node:path';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -19,6 +21,16 @@ async function freePort(): Promise<number> {
 }
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** A program by path, or by name on PATH; null when there is none. */
+export function onPath(name: string): string | null {
+  if (name.includes('/')) return existsSync(name) ? name : null;
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    const candidate = join(dir, name);
+    if (existsSync(candidate)) return candidate;
+  }
+  return null;
+}
 
 export class WebDriverServer {
   private constructor(readonly url: string, private readonly child: ChildProcess) {}
