@@ -20,6 +20,14 @@ _x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.
 _x.XFlush.argtypes = [ctypes.c_void_p]
 _x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
+# Windows come and go while the tree is walked (another program closing, GTK's short-lived
+# windows): a request about a window that is gone must not end the test, as Xlib's default
+# handler would.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+_x.XSetErrorHandler.restype = ctypes.c_void_p
+_x.XSetErrorHandler.argtypes = [_ERROR_HANDLER.__class__]
+_x.XSetErrorHandler(_ERROR_HANDLER)
+
 
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
