@@ -8,7 +8,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/account-service/server.mjs';
-import { Session, WebDriverServer, sleep, onPath } from './webdriver';
+import { Session, WebDriverServer, sleep, onPath, privateDesktopEnv } from './webdriver';
 
 const root = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const app = process.env.CORVANITE_ACCOUNT_E2E_APP ?? '';
@@ -55,15 +55,7 @@ describe.skipIf(missing.length > 0)('the account road in the real window', () =>
     mkdirSync(outputDir, { recursive: true });
     service = await startAccountService({ port: SERVICE_PORT, host: '127.0.0.1' });
     home = mkdtempSync(join(tmpdir(), 'corvanite-account-e2e-'));
-    const env = {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      XDG_RUNTIME_DIR: join(home, 'runtime'),
-    };
-    mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+    const env = privateDesktopEnv(home);
     server = await WebDriverServer.start(driver!, env);
     session = await Session.create(server, { 'webkitgtk:browserOptions': { binary: app, args: ['--automation'] } });
   }, 60000);

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fileURLToPath } from 'node:url';
-import { Session, WebDriverServer, sleep, onPath } from './webdriver';
+import { Session, WebDriverServer, sleep, onPath, privateDesktopEnv } from './webdriver';
 
 const root = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const app = process.env.CORVANITE_APP ?? join(root, 'build', 'src', 'main', 'corvanite');
@@ -90,16 +90,7 @@ describe.skipIf(missing.length > 0)('the main road in the real window', () => {
   beforeAll(async () => {
     mkdirSync(outputDir, { recursive: true });
     home = mkdtempSync(join(tmpdir(), 'corvanite-e2e-'));
-    const env = {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      // The single-instance lock lives here: another copy of the application elsewhere must not take the hand-over.
-      XDG_RUNTIME_DIR: join(home, 'runtime'),
-    };
-    mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    const env = privateDesktopEnv(home);
     server = await WebDriverServer.start(driver!, env);
   }, 60000);
 

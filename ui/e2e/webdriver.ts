@@ -1,6 +1,6 @@
 // A small W3C WebDriver client: just what the end-to-end tests drive the window with.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { delimiter, join } from 'node:path';
 
@@ -21,6 +21,24 @@ async function freePort(): Promise<number> {
 }
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * The environment of an application under test with every folder of its own inside `home`, the
+ * runtime folder included: the single-instance lock lives there, so another copy of the
+ * application elsewhere cannot take the hand-over.
+ */
+export function privateDesktopEnv(home: string): NodeJS.ProcessEnv {
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: join(home, 'runtime'),
+  };
+  mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  return env;
+}
 
 /** A program by path, or by name on PATH; null when there is none. */
 export function onPath(name: string): string | null {
