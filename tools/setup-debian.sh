@@ -15,6 +15,7 @@ packages=(
   python3 age golang-go golang-filippo-age-dev golang-golang-x-crypto-dev golang-golang-x-sys-dev
   chromium
   minisign openssl
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine autoconf automake libtool dpkg-dev
 )
 
 sudo_cmd=()
