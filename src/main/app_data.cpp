@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "config/app_configuration.h"
-#include "io_error.h"
-#include "platform/app_data_folder.h"
+#include "platform/os/io_error.h"
+#include "platform/os/app_data_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "miner/engine/event_emitter.h"
+#include "miner/engine/search/event_emitter.h"
 
 namespace corvanite {
 

@@ -13,17 +13,17 @@
 #include "main/command_handler.h"
 #include "main/cpu_brand.h"
 #include "main/shell_app_handle.h"
-#include "main/vault_key.h"
+#include "main/vault/vault_key.h"
 #ifndef _WIN32
-#include "platform/keep_awake_desktop.h"
+#include "platform/os/keep_awake_desktop.h"
 #endif
-#include "platform/opener_plugin.h"
-#include "platform/process_plugin.h"
-#include "platform/single_instance_plugin.h"
-#include "platform/stack_thread.h"
-#include "platform/system_information.h"
-#include "platform/updater_shell_plugin.h"
-#include "platform/vault_plugin.h"
+#include "platform/plugins/opener_plugin.h"
+#include "platform/plugins/process_plugin.h"
+#include "platform/plugins/single_instance_plugin.h"
+#include "platform/os/stack_thread.h"
+#include "platform/os/system_information.h"
+#include "platform/plugins/updater_shell_plugin.h"
+#include "platform/plugins/vault_plugin.h"
 
 namespace corvanite {
 namespace {

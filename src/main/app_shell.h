@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "main/app_state.h"
-#include "platform/plugin.h"
-#include "platform/webview_app.h"
+#include "platform/shell/plugin.h"
+#include "platform/shell/webview_app.h"
 
 namespace corvanite {
 

@@ -6,11 +6,11 @@
 #include <shared_mutex>
 #include <string>
 
-#include "miner/engine/found_list.h"
-#include "miner/engine/miner_session.h"
-#include "miner/engine/search_worker.h"
-#include "platform/named_thread.h"
-#include "platform/system_information.h"
+#include "miner/engine/search/found_list.h"
+#include "miner/engine/search/miner_session.h"
+#include "miner/engine/search/search_worker.h"
+#include "platform/os/named_thread.h"
+#include "platform/os/system_information.h"
 
 namespace corvanite {
 

@@ -7,13 +7,13 @@
 #include "main/app_data.h"
 #include "main/mining_commands.h"
 #include "main/vault_file_commands.h"
-#include "miner/engine/json_text_writer.h"
-#include "miner/engine/record_reader.h"
-#include "miner/engine/record_writer.h"
-#include "miner/engine/thread_benchmark.h"
-#include "miner/engine/unicode_text.h"
-#include "platform/keep_awake.h"
-#include "platform/system_information.h"
+#include "miner/engine/records/json_text_writer.h"
+#include "miner/engine/records/record_reader.h"
+#include "miner/engine/records/record_writer.h"
+#include "miner/engine/search/thread_benchmark.h"
+#include "miner/engine/records/unicode_text.h"
+#include "platform/os/keep_awake.h"
+#include "platform/os/system_information.h"
 
 namespace corvanite {
 

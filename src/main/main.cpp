@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "main/app_shell.h"
-#include "platform/named_thread.h"
+#include "platform/os/named_thread.h"
 
 int main(int argc, char** argv) {
   corvanite::set_current_thread_name("main");

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "miner/engine/miner_monitor.h"
-#include "miner/engine/record_writer.h"
-#include "miner/engine/worker_pool.h"
+#include "miner/engine/search/miner_monitor.h"
+#include "miner/engine/records/record_writer.h"
+#include "miner/engine/search/worker_pool.h"
 #include "miner/pattern/pattern_compiler.h"
-#include "platform/keep_awake.h"
-#include "platform/system_information.h"
+#include "platform/os/keep_awake.h"
+#include "platform/os/system_information.h"
 
 namespace corvanite {
 

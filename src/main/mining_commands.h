@@ -5,8 +5,8 @@
 
 #include "main/app_handle.h"
 #include "main/app_state.h"
-#include "miner/engine/miner_records.h"
-#include "miner/engine/outcome.h"
+#include "miner/engine/records/miner_records.h"
+#include "platform/os/outcome.h"
 
 namespace corvanite {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "main/app_handle.h"
-#include "platform/plugin.h"
+#include "platform/shell/plugin.h"
 
 namespace corvanite {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "main/app_data.h"
-#include "main/io_error.h"
+#include "platform/os/io_error.h"
 
 namespace corvanite {
 

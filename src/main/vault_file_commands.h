@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "miner/engine/outcome.h"
+#include "platform/os/outcome.h"
 
 namespace corvanite {
 

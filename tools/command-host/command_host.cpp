@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "main/command_handler.h"
-#include "miner/engine/json_text_writer.h"
-#include "platform/keep_awake_recorder.h"
-#include "platform/named_thread.h"
-#include "platform/system_information.h"
+#include "miner/engine/records/json_text_writer.h"
+#include "platform/os/keep_awake_recorder.h"
+#include "platform/os/named_thread.h"
+#include "platform/os/system_information.h"
 
 namespace corvanite {
 namespace {

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "miner/engine/derivation.h"
-#include "miner/engine/pbkdf2_lanes.h"
-#include "miner/engine/wallet_address.h"
+#include "miner/engine/derivation/derivation.h"
+#include "miner/engine/derivation/pbkdf2_lanes.h"
+#include "miner/engine/derivation/wallet_address.h"
 
 namespace {
 

@@ -3,8 +3,8 @@ import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { loadMnemonicWordList } from '../src/ton/loadTonLibrary';
 
-// The project's shared test data sits beside the repository.
-const REFERENCE = resolve(__dirname, '../../../shared/testdata/bip39-english.txt');
+// The native suites' copy of the standard list, kept in the repository's test data.
+const REFERENCE = resolve(__dirname, '../../tests/data/bip39-english.txt');
 
 describe('the TON mnemonic word list', () => {
   it('is the 2048-word BIP-39 English list in its standard order', async () => {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "miner/engine/miner_records.h"
+#include "miner/engine/records/miner_records.h"
 #include "miner/pattern/pattern_unit.h"
 
 namespace corvanite {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "miner/engine/unicode_text.h"
+#include "miner/engine/records/unicode_text.h"
 
 namespace corvanite {
 

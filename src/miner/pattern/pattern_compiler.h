@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "miner/engine/miner_records.h"
-#include "miner/engine/outcome.h"
+#include "miner/engine/records/miner_records.h"
+#include "platform/os/outcome.h"
 #include "miner/pattern/compiled_target.h"
 
 namespace corvanite {

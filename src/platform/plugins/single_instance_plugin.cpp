@@ -1,0 +1,236 @@
+#include "platform/plugins/single_instance_plugin.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <glib.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+namespace corvanite::platform {
+
+namespace {
+constexpr unsigned long kCopyDataId = 1542;
+
+// The working directory as text; empty when it is not valid UTF-8.
+std::string current_directory() {
+  std::error_code ec;
+  const auto path = std::filesystem::current_path(ec);
+  if (ec) return {};
+  std::string text = path.string();
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ? text : std::string();
+}
+}  // namespace
+
+SingleInstancePlugin::SingleInstancePlugin(Callback callback, std::vector<std::string> argv)
+    : callback_(std::move(callback)), argv_(std::move(argv)) {}
+
+std::string SingleInstancePlugin::encode(const std::string& cwd, const std::vector<std::string>& argv) {
+  std::string data = cwd;
+  for (const auto& a : argv) {
+    data.push_back('|');
+    data += a;
+  }
+  data.push_back('\0');
+  return data;
+}
+
+void SingleInstancePlugin::decode(std::string_view data, std::string& cwd, std::vector<std::string>& args) {
+  const auto zero = data.find('\0');
+  if (zero != std::string_view::npos) data = data.substr(0, zero);
+  gchar* valid = g_utf8_make_valid(data.data(), static_cast<gssize>(data.size()));
+  const std::string text(valid);
+  g_free(valid);
+  args.clear();
+  std::size_t start = 0;
+  bool first = true;
+  for (;;) {
+    const auto bar = text.find('|', start);
+    std::string piece = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (first)
+      cwd = std::move(piece);
+    else
+      args.push_back(std::move(piece));
+    first = false;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+}
+
+#ifndef _WIN32
+
+std::string SingleInstancePlugin::runtime_folder() {
+  // XDG_RUNTIME_DIR is the user's own (0700); without one, a folder of our own under /tmp.
+  if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && dir[0] == '/') return dir;
+  const std::string folder = std::string(g_get_tmp_dir()) + "/corvanite-" + std::to_string(getuid());
+  mkdir(folder.c_str(), 0700);
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
+  chmod(folder.c_str(), 0700);
+  return folder;
+}
+
+SingleInstancePlugin::~SingleInstancePlugin() {
+  if (watch_) g_source_remove(watch_);
+  if (listen_fd_ >= 0) {
+    close(listen_fd_);
+    unlink(socket_path_.c_str());
+  }
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+bool SingleInstancePlugin::setup(ShellServices& services, int& exit_code) {
+  const std::string folder = runtime_folder();
+  if (folder.empty()) return true;  // nowhere private to coordinate: run alone
+  const std::string base = folder + "/" + services.bundle_identifier() + "-si";
+  socket_path_ = base + ".sock";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket_path_.size() >= sizeof(address.sun_path)) return true;
+  std::copy(socket_path_.begin(), socket_path_.end(), address.sun_path);
+
+  lock_fd_ = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd_ >= 0 && flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    // Another instance holds the lock: hand over to it, or run on alone when it cannot be reached.
+    close(lock_fd_);
+    lock_fd_ = -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      const std::string data = encode(current_directory(), argv_);
+      std::size_t sent = 0;
+      while (sent < data.size()) {
+        const auto n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      close(fd);
+      if (sent == data.size()) {
+        exit_code = 0;
+        return false;
+      }
+    } else if (fd >= 0) {
+      close(fd);
+    }
+    socket_path_.clear();
+    return true;
+  }
+
+  // First instance: a socket left behind by a crashed one is ours to replace.
+  unlink(socket_path_.c_str());
+  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listen_fd_ < 0) return true;
+  const mode_t old_mask = umask(0177);
+  const bool bound = bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  umask(old_mask);
+  if (!bound || listen(listen_fd_, 8) != 0) {
+    close(listen_fd_);
+    listen_fd_ = -1;
+    return true;
+  }
+  watch_ = g_unix_fd_add(
+      listen_fd_, G_IO_IN,
+      [](int fd, GIOCondition, void* self) -> gboolean {
+        const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) static_cast<SingleInstancePlugin*>(self)->receive(connection);
+        return G_SOURCE_CONTINUE;
+      },
+      this);
+  return true;
+}
+
+void SingleInstancePlugin::receive(int connection) {
+  // Only this user can reach the socket; still, a stalled sender must not hold the window's thread.
+  timeval timeout{1, 0};
+  setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+  std::string data;
+  char buffer[4096];
+  while (data.size() < (1u << 20)) {
+    const auto n = recv(connection, buffer, sizeof(buffer), 0);
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+    if (data.find('\0') != std::string::npos) break;
+  }
+  close(connection);
+  if (data.empty()) return;
+  std::string cwd;
+  std::vector<std::string> args;
+  decode(data, cwd, args);
+  if (callback_) callback_(args, cwd);
+}
+
+#else  // _WIN32
+
+std::string SingleInstancePlugin::runtime_folder() { return {}; }
+
+namespace {
+LRESULT CALLBACK hand_over_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COPYDATA) {
+    auto* self = reinterpret_cast<SingleInstancePlugin*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    if (copy->dwData != kCopyDataId) return 1;
+    std::string cwd;
+    std::vector<std::string> args;
+    SingleInstancePlugin::decode(std::string_view(static_cast<const char*>(copy->lpData), copy->cbData), cwd, args);
+    if (self) self->deliver_for_windows(args, cwd);
+    return 1;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+std::wstring widen(const std::string& text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
+  out.resize(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+  return out;
+}
+}  // namespace
+
+SingleInstancePlugin::~SingleInstancePlugin() {
+  if (window_) DestroyWindow(static_cast<HWND>(window_));
+  if (mutex_) CloseHandle(mutex_);
+}
+
+bool SingleInstancePlugin::setup(ShellServices& services, int& exit_code) {
+  const std::string id = services.bundle_identifier();
+  const std::wstring class_name = widen(id + "-sic");
+  const std::wstring title = widen(id + "-siw");
+  mutex_ = CreateMutexW(nullptr, TRUE, widen(id + "-sim").c_str());
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (HWND other = FindWindowW(class_name.c_str(), title.c_str())) {
+      const std::string data = encode(current_directory(), argv_);
+      COPYDATASTRUCT copy{kCopyDataId, static_cast<DWORD>(data.size()), const_cast<char*>(data.data())};
+      SendMessageW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+      exit_code = 0;
+      return false;
+    }
+    return true;  // no hand-over window: an independent instance without one of its own
+  }
+  WNDCLASSEXW wc{sizeof(WNDCLASSEXW)};
+  wc.lpfnWndProc = hand_over_window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = class_name.c_str();
+  RegisterClassExW(&wc);
+  HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED | WS_EX_TOOLWINDOW,
+                                class_name.c_str(), title.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  window_ = window;
+  return true;
+}
+
+void SingleInstancePlugin::receive(int) {}
+
+#endif
+
+}  // namespace corvanite::platform
