@@ -4,8 +4,7 @@ add_library(corvanite_webview_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/webview_app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/asset_response.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_commands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/app_info_commands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/path_commands.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/app_info_commands.cpp)
 target_include_directories(corvanite_webview_app PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 target_link_libraries(corvanite_webview_app PUBLIC corvanite_invoke_bridge corvanite_app_configuration
-  corvanite_embedded_assets PkgConfig::CORVANITE_WEBKIT PRIVATE corvanite_app_data_folder)
+  corvanite_embedded_assets corvanite_path_commands PkgConfig::CORVANITE_WEBKIT)
