@@ -52,7 +52,8 @@ class Host:
             raise EOFError("host ended")
         return json.loads(line)
 
-    def call(self, cmd, args=None, raw_args=None, timeout=120):
+    def send(self, cmd, args=None, raw_args=None):
+        """Writes one request without waiting for its answer; returns its id."""
         self.next_id += 1
         request = {"id": self.next_id, "cmd": cmd}
         if raw_args is not None:
@@ -61,6 +62,10 @@ class Host:
             request["args"] = args
         self.proc.stdin.write(json.dumps(request) + "\n")
         self.proc.stdin.flush()
+        return self.next_id
+
+    def call(self, cmd, args=None, raw_args=None, timeout=120):
+        self.send(cmd, args, raw_args)
         while True:
             message = self._next(timeout)
             if "event" in message:
@@ -366,6 +371,84 @@ class LogAndVaultFiles(HostCase):
         self.assertFalse(os.path.exists(vault))
         self.assertIn("(os error ", h.err("append_startup_log", {"message": "m"}))
         self.assertIsNone(h.ok("frontend_ready"), "its log failure is ignored")
+
+
+class VaultThroughTheHost(HostCase):
+    """The vault plugin beside the application's commands, on the real file at the real work factor."""
+    PASSPHRASE = "host vault passphrase 1"
+    CLIENT = "corvanite-desktop"
+
+    def open_vault(self, host, passphrase=PASSPHRASE):
+        base = host.ok("plugin:path|resolve_directory", {"directory": 14})
+        path = host.ok("plugin:path|join", {"paths": [base, "corvanite.vault"]})
+        self.assertEqual(path, os.path.join(host.app_dir, "corvanite.vault"))
+        return path, host.call("plugin:vault|initialize", {"snapshotPath": path, "password": passphrase})
+
+    def record(self, path, value=None):
+        args = {"snapshotPath": path, "client": self.CLIENT, "key": "corvanite.seeds"}
+        if value is not None:
+            args["value"] = list(value)
+        return args
+
+    def reopened(self):
+        """A second host on the same app data: the record as it reads it after the right passphrase."""
+        second = Host(self.host.data_home)
+        try:
+            path, wrong = self.open_vault(second, self.PASSPHRASE + " ")
+            self.assertEqual(wrong, {"id": wrong["id"], "err": "wrong password, or the vault file is damaged"})
+            self.assertEqual(second.err("plugin:vault|get_store_record", self.record(path)),
+                             f"the vault snapshot {path} is not loaded", "a refused passphrase loads nothing")
+            _, right = self.open_vault(second)
+            self.assertNotIn("err", right)
+            self.assertIsNone(second.ok("plugin:vault|load_client", {"snapshotPath": path, "client": self.CLIENT}))
+            value = second.ok("plugin:vault|get_store_record", self.record(path))
+        finally:
+            self.assertEqual(second.close(), 0)
+        self.assertFalse(any(self.PASSPHRASE in line for line in second.stderr))
+        return bytes(value) if value is not None else None
+
+    def test_created_saved_and_reopened_by_another_host(self):
+        h = self.host
+        self.assertIs(h.ok("secure_vault_exists"), False)
+        path, opened = self.open_vault(h)
+        self.assertNotIn("err", opened)
+        self.assertEqual(h.err("plugin:vault|load_client", {"snapshotPath": path, "client": self.CLIENT}),
+                         "client not found in the vault snapshot")
+        self.assertIsNone(h.ok("plugin:vault|create_client", {"snapshotPath": path, "client": self.CLIENT}))
+        self.assertIsNone(h.ok("plugin:vault|save", {"snapshotPath": path}))
+        self.assertIs(h.ok("secure_vault_exists"), True)
+        self.assertIsNone(h.ok("plugin:vault|save_store_record", self.record(path, b'[{"address":"UQ1"}]')))
+        self.assertIsNone(h.ok("plugin:vault|save", {"snapshotPath": path}))
+        self.assertEqual(h.close(), 0)
+        self.assertFalse(any(self.PASSPHRASE in line for line in h.stderr))
+        with open(path, "rb") as f:
+            content = f.read()
+        self.assertTrue(content.startswith(b"PARTI\x03\x00"))
+        self.assertNotIn(b"UQ1", content)
+        self.assertEqual(self.reopened(), b'[{"address":"UQ1"}]')
+
+    def test_a_save_still_running_at_end_of_input_is_answered_and_lands(self):
+        h = self.host
+        path, _ = self.open_vault(h)
+        h.ok("plugin:vault|create_client", {"snapshotPath": path, "client": self.CLIENT})
+        h.ok("plugin:vault|save_store_record", self.record(path, b"late"))
+        # The save's scrypt runs on the vault's worker while the host goes on with the next command
+        # and then meets the end of its input.
+        save = h.send("plugin:vault|save", {"snapshotPath": path})
+        stats = h.send("mining_stats")
+        self.assertEqual(h.close(), 0)
+        replies = [m for m in h.events if "id" in m]
+        self.assertEqual(sorted(m["id"] for m in replies), [save, stats], replies)
+        self.assertIn({"id": save, "ok": None}, replies)
+        self.assertEqual(self.reopened(), b"late")
+
+    def test_plugin_names_the_host_does_not_carry(self):
+        h = self.host
+        for cmd in ("plugin:window|maximize", "plugin:updater|check", "plugin:vault|create_vault",
+                    "plugin:vault", "plugin:|initialize"):
+            self.assertEqual(h.err(cmd, {"snapshotPath": "x"}), f"Command {cmd} not found")
+        self.assertEqual(h.err("plugin:vault|get_store_record", {"snapshotPath": "x", "client": "c", "key": "k"}),
+                         "the vault snapshot x is not loaded")
 
 
 def main():

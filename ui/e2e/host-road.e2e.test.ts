@@ -1,6 +1,7 @@
-// The generator screen's flows against the real native commands of the headless host: a search for
-// a one-character suffix, its find saved in the vault, the phrase checked by the independent
-// derivation tool; pause, resume, power and stop of a long search.
+// The generator screen's flows against the real native commands and vault of the headless host: a
+// search for a one-character suffix, its find saved in the vault file, the phrase checked by the
+// independent derivation tool; pause, resume, power and stop of a long search; the vault's password
+// change, its reopening by a second host and its reset.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -14,7 +15,6 @@ import { GeneratorStore } from '../src/store/generatorStore';
 import { VaultController } from '../src/vault/vaultController';
 import { VaultLayer } from '../src/vault/vaultLayer';
 import { FakeBridge } from '../tests/helpers/fakeBridge';
-import { FakeVaultDisk } from '../tests/helpers/fakeVaultPlugin';
 import { HostBridge } from './hostBridge';
 import { sleep } from './webdriver';
 
@@ -44,24 +44,34 @@ describe.skipIf(missing.length > 0)('the generator screen on the native commands
   let vault: VaultController;
   let screen: GeneratorScreenStore;
   const messages: string[] = [];
+  const hooks = { language: () => 'en' as const, setMessage: (m: string | null) => { if (m) messages.push(m); }, setTab: () => {} };
+
+  const appData = (file: string) => join(home, 'data', 'com.corvanite.address-generator', file);
+
+  // A host on the test's own app data; only the window's commands are stood in for.
+  function startHost(): HostBridge {
+    const window = new FakeBridge(true).answer('plugin:window|request_user_attention', () => null);
+    return new HostBridge(host, { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data') }, window);
+  }
 
   beforeAll(async () => {
     home = mkdtempSync(join(tmpdir(), 'corvanite-host-'));
-    const plugins = new FakeVaultDisk().install(new FakeBridge(true))
-      .answer('plugin:window|request_user_attention', () => null);
-    bridge = new HostBridge(host, { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data') }, plugins);
+    bridge = startHost();
     store = new GeneratorStore({ bridge, logicalProcessors: 2 });
     vault = new VaultController({ vault: new VaultLayer(bridge), generator: store, storage: null });
     screen = new GeneratorScreenStore({ generator: store, vault, processors: 2, profile: null });
-    const hooks = { language: () => 'en' as const, setMessage: (m: string | null) => { if (m) messages.push(m); }, setTab: () => {} };
     vault.bindFrame(hooks);
     screen.bindFrame(hooks);
     store.subscribe(() => screen.onFoundList(store.getState().found));
     await bootstrap({ bridge, store, log: () => {}, loadWordList: async () => [...mnemonicWordList] });
     expect(store.getState().initializedWords).toBe(2048);
+    await vault.start();
+    expect(vault.getState().exists).toBe(false);
     vault.setPassphrase('host test passphrase');
     await vault.unlock();
     expect(vault.getState().unlocked).toBe(true);
+    expect(messages).toContain('Local vault created. Connect wallet in the app.');
+    expect(existsSync(appData('corvanite.vault'))).toBe(true);
   }, 60000);
 
   afterAll(async () => {
@@ -106,4 +116,38 @@ describe.skipIf(missing.length > 0)('the generator screen on the native commands
     await until('the search to stop', () => !store.getState().stats.running);
     expect(bridge.commands).toContain('set_mining_power');
   }, 60000);
+
+  it('changes the vault password, and a second host opens the file only with the new one', async () => {
+    const address = vault.getState().seeds[0].address;
+    vault.openChangeDialog();
+    vault.setNewPassword('a changed host passphrase', 'a changed host passphrase');
+    await vault.changePassword();
+    expect(messages.at(-1)).toBe('Vault password changed. Seed phrases stayed in the local vault.');
+    expect(existsSync(appData('corvanite.vault.backup'))).toBe(false);
+    await vault.lock();
+    expect(await bridge.close()).toBe(0);
+
+    const again = startHost();
+    try {
+      const generator = new GeneratorStore({ bridge: again, logicalProcessors: 2 });
+      const reopened = new VaultController({ vault: new VaultLayer(again), generator, storage: null });
+      reopened.bindFrame(hooks);
+      await reopened.start();
+      expect(reopened.getState().exists).toBe(true);
+      reopened.setPassphrase('host test passphrase');
+      await reopened.unlock();
+      expect(reopened.getState().unlocked).toBe(false);
+      expect(messages.at(-1)).toBe('wrong password, or the vault file is damaged');
+      reopened.setPassphrase('a changed host passphrase');
+      await reopened.unlock();
+      expect(reopened.getState().unlocked).toBe(true);
+      expect(reopened.getState().seeds.map((s) => s.address)).toEqual([address]);
+
+      await reopened.reset();
+      expect(reopened.getState()).toMatchObject({ unlocked: false, exists: false, seeds: [] });
+      expect(await again.invoke('secure_vault_exists')).toBe(false);
+    } finally {
+      expect(await again.close()).toBe(0);
+    }
+  }, 240000);  // some ten vault writes and opens, each a scrypt at the work factor the vault ships with
 });

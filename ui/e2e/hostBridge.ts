@@ -1,6 +1,6 @@
-// A bridge to the headless command host: the application's own commands go to the real native
-// handler over its standard streams; the window and vault plugin commands, which the host does not
-// have, are answered by the given stand-in.
+// A bridge to the headless command host: the application's own commands, the vault plugin and the
+// path group go to the real native side over its standard streams; the window's commands, which the
+// host does not have, are answered by the given stand-in.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import type { Bridge, Unlisten } from '../src/bridge';
@@ -12,9 +12,10 @@ export class HostBridge implements Bridge {
   private readonly pending = new Map<number, Pending>();
   private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
   private nextId = 1;
+  private ended: Promise<number | null> | null = null;
   readonly commands: string[] = [];
 
-  constructor(host: string, env: NodeJS.ProcessEnv, private readonly plugins: Bridge) {
+  constructor(host: string, env: NodeJS.ProcessEnv, private readonly window: Bridge) {
     this.child = spawn(host, [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
     this.child.stderr.resume();
     createInterface({ input: this.child.stdout }).on('line', (line) => this.receive(line));
@@ -39,9 +40,7 @@ export class HostBridge implements Bridge {
 
   invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
     this.commands.push(cmd);
-    if (cmd.startsWith('plugin:') || cmd.endsWith('secure_vault') || cmd.includes('_secure_vault_') || cmd === 'secure_vault_exists') {
-      return this.plugins.invoke<T>(cmd, args);
-    }
+    if (cmd.startsWith('plugin:window|')) return this.window.invoke<T>(cmd, args);
     const id = this.nextId++;
     return new Promise<T>((resolve, reject) => {
       this.pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
@@ -56,11 +55,12 @@ export class HostBridge implements Bridge {
     return Promise.resolve(() => set.delete(handler as (payload: unknown) => void));
   }
 
-  /** Ends the host's input and waits for it to wind down. */
+  /** Ends the host's input and waits for it to wind down; again, the same answer. */
   close(): Promise<number | null> {
-    return new Promise((resolve) => {
+    this.ended ??= new Promise((resolve) => {
       this.child.once('exit', (code) => resolve(code));
       this.child.stdin.end();
     });
+    return this.ended;
   }
 }
