@@ -1,3 +1,8 @@
+# Only the window serves them.
+if(NOT CORVANITE_WINDOW)
+  return()
+endif()
+
 # The embedded interface files: every file of the interface's build output (ui/dist, possibly absent
 # or empty) compressed with Brotli into a generated source. The glob is re-checked on every build, so
 # files that appear, change or go away in ui/dist regenerate the table.
