@@ -4,6 +4,7 @@ import argparse
 import json
 import os
 import queue
+import shlex
 import shutil
 import stat
 import subprocess
@@ -18,12 +19,19 @@ BUNDLE = "com.corvanite.address-generator"
 
 
 class Host:
-    """One command-host process with its own app data directory."""
+    """One command-host process with its own app data directory.
+
+    A Windows host (under --runner) finds its roaming folder through the system, not the environment:
+    --app-data names that folder, and each case starts with the application's folder in it removed.
+    """
 
     def __init__(self, data_home=None):
+        if data_home is None and ARGS.app_data:
+            data_home = ARGS.app_data
+            shutil.rmtree(os.path.join(data_home, BUNDLE), ignore_errors=True)
         self.data_home = data_home or tempfile.mkdtemp(prefix="corvanite-host-")
         env = dict(os.environ, XDG_DATA_HOME=self.data_home)
-        self.proc = subprocess.Popen([ARGS.host], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(shlex.split(ARGS.runner) + [ARGS.host], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
         self.lines = queue.Queue()
         self.events = []
@@ -140,7 +148,7 @@ class HostCase(unittest.TestCase):
     def tearDown(self):
         if self.host.proc.poll() is None:
             self.assertEqual(self.host.close(), 0)
-        shutil.rmtree(self.host.data_home, ignore_errors=True)
+        shutil.rmtree(self.host.app_dir if ARGS.app_data else self.host.data_home, ignore_errors=True)
 
     def stats(self):
         return self.host.ok("mining_stats")
@@ -381,7 +389,10 @@ class VaultThroughTheHost(HostCase):
     def open_vault(self, host, passphrase=PASSPHRASE):
         base = host.ok("plugin:path|resolve_directory", {"directory": 14})
         path = host.ok("plugin:path|join", {"paths": [base, "corvanite.vault"]})
-        self.assertEqual(path, os.path.join(host.app_dir, "corvanite.vault"))
+        if ARGS.app_data:  # the host's own spelling of the same file
+            self.assertTrue(path.endswith("\\" + BUNDLE + "\\corvanite.vault"), path)
+        else:
+            self.assertEqual(path, os.path.join(host.app_dir, "corvanite.vault"))
         return path, host.call("plugin:vault|initialize", {"snapshotPath": path, "password": passphrase})
 
     def record(self, path, value=None):
@@ -421,7 +432,7 @@ class VaultThroughTheHost(HostCase):
         self.assertIsNone(h.ok("plugin:vault|save", {"snapshotPath": path}))
         self.assertEqual(h.close(), 0)
         self.assertFalse(any(self.PASSPHRASE in line for line in h.stderr))
-        with open(path, "rb") as f:
+        with open(os.path.join(h.app_dir, "corvanite.vault"), "rb") as f:
             content = f.read()
         self.assertTrue(content.startswith(b"PARTI\x03\x00"))
         self.assertNotIn(b"UQ1", content)
@@ -457,6 +468,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--derive", required=True)
     parser.add_argument("--words", required=True)
+    parser.add_argument("--runner", default="", help="command line that runs the host, e.g. Wine's loader")
+    parser.add_argument("--app-data", default="", help="the host's roaming folder when the environment does not set it")
     ARGS, rest = parser.parse_known_args()
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
 #include <glib.h>
+#endif
 
 #include "platform/os/app_data_folder.h"
 
@@ -19,11 +21,13 @@ constexpr const char* kBaseNames[] = {"Audio",     "Cache",      "Config",      
                                       "AppCache",  "AppLog",     "Desktop",      "Executable", "Font",
                                       "Home",      "Runtime",    "Template"};
 
+#ifndef _WIN32
 std::optional<std::string> special(GUserDirectory which) {
   const char* dir = g_get_user_special_dir(which);
   if (dir == nullptr) return std::nullopt;
   return std::string(dir);
 }
+#endif
 
 }  // namespace
 
@@ -47,11 +51,14 @@ std::optional<std::string> PathCommands::base_directory(const json& directory) c
     if (!roaming) return std::nullopt;
     return roaming->string();
   }
-  if (name == "AppCache") return (fs::path(g_get_user_cache_dir()) / identifier_).string();
   if (name == "AppLog") {
     if (!roaming) return std::nullopt;
     return (*roaming / identifier_ / "logs").string();
   }
+#ifndef _WIN32
+  // The window's other folders come from the desktop's conventions; the Windows build has no window
+  // and resolves only the application's own folders.
+  if (name == "AppCache") return (fs::path(g_get_user_cache_dir()) / identifier_).string();
   if (name == "Cache") return std::string(g_get_user_cache_dir());
   if (name == "Config") return std::string(g_get_user_config_dir());
   if (name == "Home") return std::string(g_get_home_dir());
@@ -65,6 +72,7 @@ std::optional<std::string> PathCommands::base_directory(const json& directory) c
   if (name == "Public") return special(G_USER_DIRECTORY_PUBLIC_SHARE);
   if (name == "Video") return special(G_USER_DIRECTORY_VIDEOS);
   if (name == "Template") return special(G_USER_DIRECTORY_TEMPLATES);
+#endif
   return std::nullopt;
 }
 
