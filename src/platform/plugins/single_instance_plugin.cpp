@@ -1,15 +1,17 @@
 #include "platform/plugins/single_instance_plugin.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-
-#include <glib.h>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/os/wide_text.h"
 #else
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <glib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,13 +24,78 @@ namespace corvanite::platform {
 namespace {
 constexpr unsigned long kCopyDataId = 1542;
 
-// The working directory as text; empty when it is not valid UTF-8.
+// Length of the well-formed UTF-8 sequence at `at`, or 0: no overlong forms, no surrogates,
+// nothing above U+10FFFF, nothing cut short.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(at + i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = utf8_sequence_length(text, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Every byte that does not start a well-formed sequence becomes one U+FFFD.
+std::string make_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = utf8_sequence_length(text, at);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(text.substr(at, n));
+      at += n;
+    }
+  }
+  return out;
+}
+
+// The working directory as text; empty when it is not valid text.
 std::string current_directory() {
   std::error_code ec;
   const auto path = std::filesystem::current_path(ec);
   if (ec) return {};
+#ifdef _WIN32
+  // An unpaired surrogate in the name has no UTF-8 form: such a folder counts as not valid text.
+  const std::wstring& wide = path.native();
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, text.data(), n, nullptr, nullptr);
+  return text;
+#else
   std::string text = path.string();
-  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) ? text : std::string();
+  return is_utf8(text) ? text : std::string();
+#endif
 }
 }  // namespace
 
@@ -48,9 +115,7 @@ std::string SingleInstancePlugin::encode(const std::string& cwd, const std::vect
 void SingleInstancePlugin::decode(std::string_view data, std::string& cwd, std::vector<std::string>& args) {
   const auto zero = data.find('\0');
   if (zero != std::string_view::npos) data = data.substr(0, zero);
-  gchar* valid = g_utf8_make_valid(data.data(), static_cast<gssize>(data.size()));
-  const std::string text(valid);
-  g_free(valid);
+  const std::string text = make_utf8(data);
   args.clear();
   std::size_t start = 0;
   bool first = true;
@@ -173,39 +238,47 @@ void SingleInstancePlugin::receive(int connection) {
 std::string SingleInstancePlugin::runtime_folder() { return {}; }
 
 namespace {
+// The hand-over window lives on the thread that sets the plugins up, the one that goes on to pump
+// the event loop: a second launch's message is then answered there, as the GLib watch does on Linux,
+// and the callback may touch the windows directly.
 LRESULT CALLBACK hand_over_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COPYDATA) {
-    auto* self = reinterpret_cast<SingleInstancePlugin*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  } else if (message == WM_COPYDATA) {
     const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-    if (copy->dwData != kCopyDataId) return 1;
+    if (!copy || copy->dwData != kCopyDataId) return 1;
+    auto* self = reinterpret_cast<SingleInstancePlugin*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     std::string cwd;
     std::vector<std::string> args;
-    SingleInstancePlugin::decode(std::string_view(static_cast<const char*>(copy->lpData), copy->cbData), cwd, args);
-    if (self) self->deliver_for_windows(args, cwd);
+    const std::string_view data =
+        copy->lpData ? std::string_view(static_cast<const char*>(copy->lpData), copy->cbData) : std::string_view();
+    SingleInstancePlugin::decode(data, cwd, args);
+    // Nothing may unwind through the system's frames that called us.
+    try {
+      if (self) self->deliver_for_windows(args, cwd);
+    } catch (...) {
+    }
     return 1;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
-
-std::wstring widen(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
-  out.resize(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
-  return out;
-}
 }  // namespace
 
 SingleInstancePlugin::~SingleInstancePlugin() {
-  if (window_) DestroyWindow(static_cast<HWND>(window_));
+  if (window_) {
+    DestroyWindow(static_cast<HWND>(window_));
+    UnregisterClassW(class_name_.c_str(), GetModuleHandleW(nullptr));
+  }
   if (mutex_) CloseHandle(mutex_);
 }
 
 bool SingleInstancePlugin::setup(ShellServices& services, int& exit_code) {
   const std::string id = services.bundle_identifier();
-  const std::wstring class_name = widen(id + "-sic");
-  const std::wstring title = widen(id + "-siw");
-  mutex_ = CreateMutexW(nullptr, TRUE, widen(id + "-sim").c_str());
+  const std::wstring class_name = widen_utf8(id + "-sic");
+  const std::wstring title = widen_utf8(id + "-siw");
+  const std::wstring mutex_name = widen_utf8(id + "-sim");
+  mutex_ = CreateMutexW(nullptr, TRUE, mutex_name.c_str());
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     if (HWND other = FindWindowW(class_name.c_str(), title.c_str())) {
       const std::string data = encode(current_directory(), argv_);
@@ -216,16 +289,19 @@ bool SingleInstancePlugin::setup(ShellServices& services, int& exit_code) {
     }
     return true;  // no hand-over window: an independent instance without one of its own
   }
-  WNDCLASSEXW wc{sizeof(WNDCLASSEXW)};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = hand_over_window_proc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = class_name.c_str();
-  RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED | WS_EX_TOOLWINDOW,
-                                class_name.c_str(), title.c_str(), WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  window_ = window;
+  RegisterClassExW(&wc);  // already registered is fine: same procedure
+  // Top-level, so FindWindow sees it, and never shown.
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, class_name.c_str(), title.c_str(), WS_POPUP,
+                                0, 0, 0, 0, nullptr, nullptr, wc.hInstance, this);
+  if (window) {
+    window_ = window;
+    class_name_ = class_name;
+  }
   return true;
 }
 

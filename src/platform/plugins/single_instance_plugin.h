@@ -52,6 +52,7 @@ class SingleInstancePlugin : public Plugin {
 #ifdef _WIN32
   void* mutex_ = nullptr;
   void* window_ = nullptr;
+  std::wstring class_name_;
 #endif
 };
 

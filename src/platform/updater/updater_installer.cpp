@@ -4,6 +4,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
+
+#include "platform/os/wide_text.h"
 #else
 #include <spawn.h>
 #include <unistd.h>
@@ -35,6 +37,16 @@ const char* mode_msi_arg(InstallMode mode) {
   return "/passive";
 }
 
+// Paths as UTF-8 text on every platform (string() would give the ANSI code page on Windows).
+std::string utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string join(const std::vector<std::string>& parts) {
   std::string text;
   for (const auto& p : parts) {
@@ -45,27 +57,11 @@ std::string join(const std::vector<std::string>& parts) {
 }
 
 #ifdef _WIN32
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const wchar_t* text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 class ShellLauncher final : public Launcher {
  public:
   void launch(const InstallerLaunch& launch) override {
-    const std::wstring parameters = widen(launch.parameters);
-    ShellExecuteW(nullptr, L"open", launch.file.wstring().c_str(), parameters.c_str(), nullptr, SW_SHOW);
+    const std::wstring parameters = platform::widen_utf8(launch.parameters);
+    ShellExecuteW(nullptr, L"open", launch.file.c_str(), parameters.c_str(), nullptr, SW_SHOW);
   }
 };
 #else
@@ -119,11 +115,11 @@ std::string quote_msi_property_argument(std::string_view argument) {
 InstallerLaunch msi_launch(const std::filesystem::path& package, InstallMode mode,
                            const std::vector<std::string>& program_args,
                            const std::vector<std::string>& installer_args, const char* system_root) {
-  std::filesystem::path msiexec =
-      system_root ? std::filesystem::path(system_root) / "System32" / "msiexec.exe" : std::filesystem::path("msiexec.exe");
+  const std::filesystem::path msiexec =
+      system_root ? from_utf8(system_root) / "System32" / "msiexec.exe" : std::filesystem::path("msiexec.exe");
   std::vector<std::string> quoted;
   for (const auto& a : program_args) quoted.push_back(quote_msi_property_argument(a));
-  std::vector<std::string> parts = {"/i", "\"" + package.string() + "\"", mode_msi_arg(mode), "/promptrestart"};
+  std::vector<std::string> parts = {"/i", "\"" + utf8(package) + "\"", mode_msi_arg(mode), "/promptrestart"};
   parts.insert(parts.end(), installer_args.begin(), installer_args.end());
   parts.push_back("AUTOLAUNCHAPP=True");
   parts.push_back("LAUNCHAPPARGS=\"" + join(quoted) + "\"");
@@ -144,7 +140,7 @@ std::vector<std::string> current_program_arguments() {
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!argv) return args;
-  for (int i = 1; i < count; ++i) args.push_back(narrow(argv[i]));
+  for (int i = 1; i < count; ++i) args.push_back(platform::narrow_utf16(argv[i]));
   LocalFree(argv);
 #else
   std::ifstream in("/proc/self/cmdline", std::ios::binary);

@@ -28,7 +28,8 @@ InstallerLaunch nsis_launch(const std::filesystem::path& installer, InstallMode 
                             const std::vector<std::string>& program_args,
                             const std::vector<std::string>& installer_args);
 
-// msiexec from %SYSTEMROOT%\System32 (plain "msiexec.exe" without the variable) installing `package`.
+// msiexec from %SYSTEMROOT%\System32 (plain "msiexec.exe" without the variable) installing `package`;
+// `system_root` is UTF-8 text.
 InstallerLaunch msi_launch(const std::filesystem::path& package, InstallMode mode,
                            const std::vector<std::string>& program_args,
                            const std::vector<std::string>& installer_args, const char* system_root);
