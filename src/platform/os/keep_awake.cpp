@@ -1,6 +1,5 @@
 #include "platform/os/keep_awake.h"
 
-#include <atomic>
 #include <mutex>
 
 #ifdef _WIN32
@@ -20,15 +19,18 @@ void install_keep_awake_backend(std::shared_ptr<KeepAwakeBackend> backend) {
 }
 
 void set_thread_execution_state(std::uint32_t flags) {
-#ifdef _WIN32
-  SetThreadExecutionState(static_cast<EXECUTION_STATE>(flags));
-#else
   std::shared_ptr<KeepAwakeBackend> backend;
   {
     std::lock_guard lock(g_backend_mutex);
     backend = g_backend;
   }
-  if (backend) backend->set_thread_execution_state(flags);
+  if (backend) {
+    backend->set_thread_execution_state(flags);
+    return;
+  }
+#ifdef _WIN32
+  // Without a backend of its own the program asks Windows, which keeps the request per thread.
+  SetThreadExecutionState(static_cast<EXECUTION_STATE>(flags));
 #endif
 }
 

@@ -18,7 +18,8 @@ class KeepAwakeBackend {
   virtual void set_thread_execution_state(std::uint32_t flags) = 0;
 };
 
-// Installs the backend used from now on (null: requests are ignored).
+// Installs the backend used from now on. With none (null), Windows gets the requests itself
+// (SetThreadExecutionState); elsewhere they are ignored.
 void install_keep_awake_backend(std::shared_ptr<KeepAwakeBackend> backend);
 
 // Sets the calling thread's execution state, as SetThreadExecutionState does on Windows.

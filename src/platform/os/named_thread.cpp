@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/os/wide_text.h"
 #else
 #include <pthread.h>
 #endif
@@ -38,6 +40,19 @@ void run_packet(StartPacket* raw) {
 }
 
 #ifdef _WIN32
+// Windows 10 1607 and later; looked up so older systems still run, unnamed.
+using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+
+SetThreadDescriptionFn set_thread_description() {
+  static const SetThreadDescriptionFn fn = [] {
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    if (kernel32 == nullptr) return SetThreadDescriptionFn{nullptr};
+    return reinterpret_cast<SetThreadDescriptionFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "SetThreadDescription")));
+  }();
+  return fn;
+}
+
 DWORD WINAPI thread_entry(LPVOID arg) {
   run_packet(static_cast<StartPacket*>(arg));
   return 0;
@@ -80,8 +95,8 @@ std::string os_thread_name(std::string_view name) {
 void set_current_thread_name(std::string_view name) {
   t_thread_name.assign(name);
 #ifdef _WIN32
-  std::wstring wide(name.begin(), name.end());
-  SetThreadDescription(GetCurrentThread(), wide.c_str());
+  // No length limit here: Windows gets the full name.
+  if (auto describe = set_thread_description()) describe(GetCurrentThread(), platform::widen_utf8(name).c_str());
 #else
   pthread_setname_np(pthread_self(), os_thread_name(name).c_str());
 #endif

@@ -9,8 +9,8 @@
 
 namespace corvanite {
 
-// A joinable thread that carries its full role name ("corvanite-worker-3") for the program and a
-// short form for the operating system, whose limit on Linux is 15 bytes.
+// A joinable thread that carries its full role name ("corvanite-worker-3") for the program. Linux
+// gets a short form, its limit being 15 bytes; Windows gets the full name.
 class NamedThread {
  public:
   NamedThread() = default;
@@ -45,7 +45,7 @@ void fail_next_thread_starts_for_testing(int count);
 void set_current_thread_name(std::string_view name);
 // The full name given to the calling thread, or "" for a thread never named.
 const std::string& current_thread_name();
-// The form handed to the operating system: role and index kept, at most 15 bytes.
+// The form handed to Linux: role and index kept, at most 15 bytes.
 std::string os_thread_name(std::string_view name);
 
 }  // namespace corvanite

@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <bcrypt.h>
+#include <ntsecapi.h>
 #else
 #include <sys/random.h>
 #endif
@@ -14,27 +15,13 @@ namespace corvanite {
 
 #ifdef _WIN32
 
-namespace {
-
-using RtlGenRandomFn = BOOLEAN(WINAPI*)(PVOID, ULONG);
-
-bool fill_with_rtl_gen_random(std::span<std::uint8_t> out) noexcept {
-  HMODULE advapi = LoadLibraryW(L"advapi32.dll");
-  if (advapi == nullptr) return false;
-  auto fn = reinterpret_cast<RtlGenRandomFn>(GetProcAddress(advapi, "SystemFunction036"));
-  bool ok = fn != nullptr && fn(out.data(), static_cast<ULONG>(out.size())) != FALSE;
-  FreeLibrary(advapi);
-  return ok;
-}
-
-}  // namespace
-
 bool fill_system_random(std::span<std::uint8_t> out) noexcept {
   NTSTATUS status = BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
                                     BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   // Only error-severity statuses mean the bytes are unusable.
   if (static_cast<ULONG>(status) < 0xC0000000UL) return true;
-  if (fill_with_rtl_gen_random(out)) return true;
+  // RtlGenRandom, exported by advapi32 under this name.
+  if (SystemFunction036(out.data(), static_cast<ULONG>(out.size())) != FALSE) return true;
   SecureZeroMemory(out.data(), out.size());
   return false;
 }

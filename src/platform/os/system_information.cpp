@@ -1,10 +1,20 @@
 #include "platform/os/system_information.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/os/wide_text.h"
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#define CORVANITE_HAS_CPUID 1
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <intrin.h>
+#define CORVANITE_HAS_CPUID 1
+#endif
 #else
 #include <unistd.h>
 #endif
@@ -22,14 +32,59 @@ std::size_t logical_processor_count() {
 #endif
 }
 
+namespace {
+
+std::string trimmed(const std::string& value) {
+  auto first = value.find_first_not_of(" \t");
+  auto last = value.find_last_not_of(" \t");
+  return first == std::string::npos ? "" : value.substr(first, last - first + 1);
+}
+
+#ifdef _WIN32
+
+// The processor's own brand string (leaves 0x80000002..4), where the processor has one.
+std::string cpuid_brand() {
+#ifdef CORVANITE_HAS_CPUID
+  unsigned int regs[12] = {};
+#ifdef _MSC_VER
+  int info[4];
+  __cpuid(info, 0x80000000);
+  if (static_cast<unsigned int>(info[0]) < 0x80000004u) return "";
+  for (int leaf = 0; leaf < 3; ++leaf) {
+    __cpuid(info, 0x80000002 + leaf);
+    for (int i = 0; i < 4; ++i) regs[leaf * 4 + i] = static_cast<unsigned int>(info[i]);
+  }
+#else
+  if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return "";
+  for (unsigned int leaf = 0; leaf < 3; ++leaf)
+    __get_cpuid(0x80000002u + leaf, &regs[leaf * 4], &regs[leaf * 4 + 1], &regs[leaf * 4 + 2], &regs[leaf * 4 + 3]);
+#endif
+  char text[49] = {};
+  std::memcpy(text, regs, 48);
+  return text;  // up to its first zero
+#else
+  return "";
+#endif
+}
+
+std::string registry_brand() {
+  wchar_t brand[256] = {};
+  DWORD size = sizeof brand - sizeof brand[0];
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"ProcessorNameString",
+                   RRF_RT_REG_SZ, nullptr, brand, &size) != ERROR_SUCCESS)
+    return "";
+  return platform::narrow_utf16(brand);
+}
+
+#endif
+
+}  // namespace
+
 std::string processor_brand_text() {
 #ifdef _WIN32
-  char brand[256] = {};
-  DWORD size = sizeof brand;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "ProcessorNameString",
-                   RRF_RT_REG_SZ, nullptr, brand, &size) == ERROR_SUCCESS)
-    return brand;
-  return "";
+  // Blanks around the text are dropped, as on Linux.
+  if (std::string brand = trimmed(cpuid_brand()); !brand.empty()) return brand;
+  return trimmed(registry_brand());
 #else
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line;
@@ -37,10 +92,7 @@ std::string processor_brand_text() {
     if (line.rfind("model name", 0) != 0) continue;
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string value = line.substr(colon + 1);
-    auto first = value.find_first_not_of(" \t");
-    auto last = value.find_last_not_of(" \t");
-    return first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    return trimmed(line.substr(colon + 1));
   }
   return "";
 #endif
