@@ -51,6 +51,7 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
   return length;
 }
 
+#ifndef _WIN32
 bool is_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t n = utf8_sequence_length(text, at);
@@ -59,6 +60,7 @@ bool is_utf8(std::string_view text) {
   }
   return true;
 }
+#endif
 
 // Every byte that does not start a well-formed sequence becomes one U+FFFD.
 std::string make_utf8(std::string_view text) {
