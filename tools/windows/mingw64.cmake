@@ -29,6 +29,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# FindOpenSSL links the static libcrypto's Windows dependencies (ws2_32, crypt32) only when told it is static.
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+
 # pkg-config reads only the cross .pc files (PKG_CONFIG_LIBDIR replaces the host's default search path).
 set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "")
 set(ENV{PKG_CONFIG_LIBDIR} "${WINDOWS_THIRD_PARTY}/lib/pkgconfig:${WINDOWS_THIRD_PARTY}/share/pkgconfig")
