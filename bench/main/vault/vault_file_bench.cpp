@@ -3,8 +3,15 @@
 //   build/bench/main/vault/vault_file_bench
 
 #include <benchmark/benchmark.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#include <process.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -29,15 +36,26 @@ State interface_state() {
 }
 
 fs::path bench_path() {
-  const fs::path dir = fs::temp_directory_path() / ("corvanite-vault-bench-" + std::to_string(::getpid()));
+#ifdef _WIN32
+  const int pid = ::_getpid();
+#else
+  const int pid = static_cast<int>(::getpid());
+#endif
+  const fs::path dir = fs::temp_directory_path() / ("corvanite-vault-bench-" + std::to_string(pid));
   fs::create_directories(dir);
   return dir / "corvanite.vault";
 }
 
 void report_peak(benchmark::State& state) {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  state.counters["peak_rss_MiB"] = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+#endif
 }
 
 void BM_SaveWorkFactor19(benchmark::State& state) {

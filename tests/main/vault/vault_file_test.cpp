@@ -2,7 +2,9 @@
 // every malformed layer can be tried quickly. Work factor 19 itself: vault_work_factor_test.cpp.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "main/vault/lz4_block.h"
 #include "main/vault/vault_file.h"
 #include "main/vault/vault_key.h"
+#include "platform/os/io_error.h"
 #include "vault_test_support.h"
 
 namespace corvanite::vault {
@@ -296,7 +299,9 @@ TEST(VaultFileOnDisk, FirstSaveCreatesTheDirectoryAndLeavesOnlyTheFile) {
   const auto read = read_vault_file(target, key());
   ASSERT_TRUE(read.state) << read.error;
   EXPECT_EQ(*read.state, desktop_state());
+#ifndef _WIN32  // Windows keeps no POSIX mode bits; the profile folder's access list guards the file
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
   // A second save replaces it in one rename; no temporary file stays behind.
   ASSERT_FALSE(write_vault_file(target, full_state(), key(), kFastWorkFactor));
   EXPECT_EQ(*read_vault_file(target, key()).state, full_state());
@@ -314,7 +319,12 @@ TEST(VaultFileOnDisk, MissingFileGivesTheIoErrorText) {
   TempDir dir;
   const auto read = read_vault_file(dir.path() / "none.vault", key());
   EXPECT_FALSE(read.state);
+#ifdef _WIN32
+  EXPECT_EQ(read.error, io_error_text(2));  // ERROR_FILE_NOT_FOUND, in the system's words
+  EXPECT_NE(read.error.find(" (os error 2)"), std::string::npos);
+#else
   EXPECT_EQ(read.error, "No such file or directory (os error 2)");
+#endif
 }
 
 // A save that fails anywhere before the rename keeps the previous file byte for byte.
@@ -330,7 +340,8 @@ TEST(VaultFileOnDisk, FailedSavesLeaveTheOldFileWhole) {
   EXPECT_TRUE(write_vault_file(target, bad, key(), kFastWorkFactor));
   EXPECT_EQ(read_bytes(target), before);
 
-  // The disk fills up in the middle of the temporary file.
+#ifndef _WIN32
+  // The disk fills up in the middle of the temporary file (a file-size limit stands in for it).
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old);
@@ -346,6 +357,7 @@ TEST(VaultFileOnDisk, FailedSavesLeaveTheOldFileWhole) {
   EXPECT_EQ(*error, "File too large (os error 27)");
   EXPECT_EQ(read_bytes(target), before);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"corvanite.vault"});
+#endif
 
   // The rename is refused: a directory stands where the file should go.
   const fs::path blocked = dir.path() / "blocked.vault";

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include "platform/os/named_thread.h"
 
 namespace corvanite {
 namespace {
 
+#ifndef _WIN32  // Windows takes the full name: win32/os_win32_test.cpp
 TEST(NamedThread, FullNameForTheProgramShortFormForTheSystem) {
   std::string seen, os_name;
   auto thread = start_named_thread("corvanite-worker-13", [&] {
@@ -20,6 +23,7 @@ TEST(NamedThread, FullNameForTheProgramShortFormForTheSystem) {
   EXPECT_EQ(seen, "corvanite-worker-13");
   EXPECT_EQ(os_name, "worker-13");
 }
+#endif
 
 TEST(NamedThread, ShortFormsKeepRoleAndIndexWithinFifteenBytes) {
   struct Case {
@@ -45,7 +49,12 @@ TEST(NamedThread, StartFailureIsTheSystemErrorText) {
   bool ran = false;
   auto thread = start_named_thread("corvanite-worker-0", [&] { ran = true; });
   ASSERT_FALSE(thread.ok());
-  EXPECT_NE(thread.error().find(" (os error 11)"), std::string::npos) << thread.error();
+#ifdef _WIN32
+  const char* code = " (os error 8)";  // ERROR_NOT_ENOUGH_MEMORY, as CreateThread reports it
+#else
+  const char* code = " (os error 11)";  // EAGAIN, as pthread_create reports it
+#endif
+  EXPECT_NE(thread.error().find(code), std::string::npos) << thread.error();
   EXPECT_FALSE(ran);
 }
 

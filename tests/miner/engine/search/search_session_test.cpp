@@ -194,6 +194,7 @@ TEST(WorkerPool, APoolThatCannotStartRunsNothing) {
   EXPECT_EQ(channel.receiver.try_receive(out), ReceiveStatus::disconnected);
 }
 
+#ifndef _WIN32  // the system's thread names as /proc lists them
 TEST(WorkerPool, ExactlyThreadsWorkersWithTheirIndexInTheName) {
   auto session = std::make_shared<MinerSession>(1, 3, 64, 100);
   auto channel = make_found_channel(1);
@@ -210,6 +211,7 @@ TEST(WorkerPool, ExactlyThreadsWorkersWithTheirIndexInTheName) {
   pool.join();
   EXPECT_EQ(names, (std::multiset<std::string>{"worker-0", "worker-1", "worker-2"}));
 }
+#endif
 
 }  // namespace
 }  // namespace corvanite
