@@ -14,6 +14,7 @@
 #include "miner/engine/records/unicode_text.h"
 #include "platform/os/keep_awake.h"
 #include "platform/os/system_information.h"
+#include "platform/os/utf8_path.h"
 
 namespace corvanite {
 
@@ -75,7 +76,7 @@ InvokeReply cmd_startup_log_path() {
   auto path = startup_log_path();
   if (!path) return InvokeReply::error(std::string(kUnknownPathError));
   // Paths are bytes on Linux; the interface needs text.
-  return InvokeReply::value(json_string(valid_utf8(path->string())));
+  return InvokeReply::value(json_string(valid_utf8(platform::utf8_of(*path))));
 }
 
 InvokeReply cmd_init_words(AppState& state, const Invocation& invocation) {

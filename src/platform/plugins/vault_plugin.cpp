@@ -6,6 +6,7 @@
 
 #include "main/vault/vault_file.h"
 #include "main/vault/vault_key.h"
+#include "platform/os/utf8_path.h"
 
 namespace corvanite::platform {
 namespace {
@@ -143,8 +144,9 @@ void VaultPlugin::initialize(const std::string& path, const json& args, const Re
     password.shrink_to_fit();
     std::optional<std::string> error;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-      auto outcome = vault::read_vault_file(path, snapshot->key);
+    const auto file = platform::path_from_utf8(path);
+    if (std::filesystem::exists(file, ec)) {
+      auto outcome = vault::read_vault_file(file, snapshot->key);
       if (outcome.state)
         snapshot->state = std::move(*outcome.state);
       else
@@ -170,7 +172,7 @@ void VaultPlugin::write(const std::string& path, bool unload, const Reply& reply
   auto copy = std::make_shared<Snapshot>(*it->second);
   SnapshotRef current = it->second;
   run_on_worker([this, path, copy = std::move(copy), current, unload, reply] {
-    auto error = vault::write_vault_file(path, copy->state, copy->key);
+    auto error = vault::write_vault_file(platform::path_from_utf8(path), copy->state, copy->key);
     services_->post_to_main([this, path, current, unload, error = std::move(error), reply] {
       if (error) return reply.reject(*error);
       if (unload) {

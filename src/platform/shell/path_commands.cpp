@@ -7,6 +7,7 @@
 #endif
 
 #include "platform/os/app_data_folder.h"
+#include "platform/os/utf8_path.h"
 
 namespace corvanite::platform {
 namespace {
@@ -45,15 +46,15 @@ std::optional<std::string> PathCommands::base_directory(const json& directory) c
   const auto roaming = roaming_app_data_folder();
   if (name == "AppData" || name == "AppLocalData" || name == "AppConfig") {
     if (!roaming) return std::nullopt;
-    return (*roaming / identifier_).string();
+    return utf8_of(*roaming / path_from_utf8(identifier_));
   }
   if (name == "Data" || name == "LocalData") {
     if (!roaming) return std::nullopt;
-    return roaming->string();
+    return utf8_of(*roaming);
   }
   if (name == "AppLog") {
     if (!roaming) return std::nullopt;
-    return (*roaming / identifier_ / "logs").string();
+    return utf8_of(*roaming / path_from_utf8(identifier_) / "logs");
   }
 #ifndef _WIN32
   // The window's other folders come from the desktop's conventions; the Windows build has no window
@@ -96,7 +97,7 @@ bool PathCommands::invoke(std::string_view command, const json& args, const conf
     if (it == args.end()) return bad("directory");
     auto base = base_directory(*it);
     if (!base) return reply.reject("unknown path"), true;
-    if (auto sub = text("path"); sub && !sub->empty()) return answer((fs::path(*base) / *sub).string());
+    if (auto sub = text("path"); sub && !sub->empty()) return answer(utf8_of(path_from_utf8(*base) / path_from_utf8(*sub)));
     return answer(*base);
   }
   if (command == "join" || command == "resolve") {
@@ -105,21 +106,21 @@ bool PathCommands::invoke(std::string_view command, const json& args, const conf
     fs::path joined;
     for (const auto& piece : *it) {
       if (!piece.is_string()) return bad("paths");
-      joined /= piece.get<std::string>();
+      joined /= path_from_utf8(piece.get<std::string>());
     }
     if (command == "resolve") joined = fs::absolute(joined).lexically_normal();
-    return answer(joined.string());
+    return answer(utf8_of(joined));
   }
   const auto path = text("path");
-  if (command == "normalize") return path ? answer(fs::path(*path).lexically_normal().string()) : bad("path");
-  if (command == "dirname") return path ? answer(fs::path(*path).parent_path().string()) : bad("path");
-  if (command == "basename") return path ? answer(fs::path(*path).filename().string()) : bad("path");
+  if (command == "normalize") return path ? answer(utf8_of(path_from_utf8(*path).lexically_normal())) : bad("path");
+  if (command == "dirname") return path ? answer(utf8_of(path_from_utf8(*path).parent_path())) : bad("path");
+  if (command == "basename") return path ? answer(utf8_of(path_from_utf8(*path).filename())) : bad("path");
   if (command == "extname") {
     if (!path) return bad("path");
-    const auto ext = fs::path(*path).extension().string();
+    const auto ext = utf8_of(path_from_utf8(*path).extension());
     return answer(ext.empty() ? ext : ext.substr(1));
   }
-  if (command == "is_absolute") return path ? answer(fs::path(*path).is_absolute()) : bad("path");
+  if (command == "is_absolute") return path ? answer(path_from_utf8(*path).is_absolute()) : bad("path");
   return false;
 }
 

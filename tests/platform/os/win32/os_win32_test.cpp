@@ -1,6 +1,9 @@
 // The Windows branches of the OS layer against the system itself.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -21,6 +24,7 @@
 #include "platform/os/random_source.h"
 #include "platform/os/stack_thread.h"
 #include "platform/os/system_information.h"
+#include "platform/os/utf8_path.h"
 #include "platform/os/wide_text.h"
 
 namespace corvanite {
@@ -127,6 +131,21 @@ TEST_F(RandomSource, BothGeneratorsFailingLeavesTheBufferZeroed) {
 }
 
 // --- the app-data folder ---
+
+// A Cyrillic user folder is outside the ANSI code page that std::filesystem's narrow strings use.
+TEST(Utf8Path, TextAndPathsMeetWithoutTheCodePage) {
+  const std::string text = "\xD0\x9F\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C";  // Пользователь
+  const auto folder = platform::path_from_utf8(text);
+  EXPECT_EQ(folder.native(), L"\u041F\u043E\u043B\u044C\u0437\u043E\u0432\u0430\u0442\u0435\u043B\u044C");
+  EXPECT_EQ(platform::utf8_of(folder / "corvanite.vault"), text + "\\corvanite.vault");
+
+  // The same text names the same file on disk.
+  const auto dir = std::filesystem::temp_directory_path() / folder;
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "probe") << "x"; }
+  EXPECT_TRUE(std::filesystem::exists(platform::path_from_utf8(platform::utf8_of(dir) + "\\probe")));
+  std::filesystem::remove_all(dir);
+}
 
 TEST(AppDataFolder, IsTheRoamingKnownFolderThatAppdataNames) {
   const auto folder = platform::roaming_app_data_folder();
