@@ -5,25 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "fake_shell.h"
 #include "platform/plugins/single_instance_plugin.h"
 
 namespace corvanite::platform {
 namespace {
-
-class FakeShell : public ShellServices {
- public:
-  void post_to_main(std::function<void()>) override {}
-  bool emit(std::string_view, std::string) override { return true; }
-  std::shared_ptr<ChannelSender> channel(const nlohmann::json&) override { return nullptr; }
-  bool unminimize_window(std::string_view) override { return true; }
-  bool show_window(std::string_view) override { return true; }
-  bool focus_window(std::string_view) override { return true; }
-  void exit_app(int) override {}
-  void restart_app() override {}
-  const std::string& bundle_identifier() const override { return id; }
-  nlohmann::json plugin_settings(std::string_view) const override { return nullptr; }
-  std::string id = "com.corvanite.single-instance-test";
-};
 
 TEST(SingleInstance, HandOverTextRoundTrips) {
   const std::string data = SingleInstancePlugin::encode("/home/u", {"/usr/bin/corvanite", "--flag", ""});
@@ -43,7 +29,7 @@ TEST(SingleInstance, SecondLaunchHandsItsDirectoryAndArgumentsToTheFirstAndStops
   std::filesystem::create_directories(dir);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   g_main_context_acquire(g_main_context_default());
-  FakeShell shell;
+  FakeShell shell{"com.corvanite.single-instance-test"};
 
   std::vector<std::string> got_args;
   std::string got_cwd;
@@ -77,7 +63,7 @@ TEST(SingleInstance, ALockHolderThatCannotBeReachedLeavesTheLaunchRunning) {
   const auto dir = std::filesystem::temp_directory_path() / ("corvanite-si2-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  FakeShell shell;
+  FakeShell shell{"com.corvanite.single-instance-test"};
   SingleInstancePlugin first(nullptr, {"/first"});
   int code = -1;
   ASSERT_TRUE(first.setup(shell, code));

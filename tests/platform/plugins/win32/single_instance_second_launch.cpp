@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_shell.h"
+#include "../fake_shell.h"
 #include "platform/os/wide_text.h"
 #include "platform/plugins/single_instance_plugin.h"
 
